@@ -1,0 +1,36 @@
+// Small services every part of the browser uses: the status line, file
+// handle output, a bounded compare, numbers from text, program starts and
+// the message box for string-table messages.
+#pragma once
+#include <windows.h>
+
+// What the shell services need of the browser's frame; the frame fills it in
+// when it exists. Without it there is no main window.
+struct ShellFrameHooks {
+    HWND (*mainWindow)();                    // the main window, or null
+    void (*setStatusText)(LPCSTR text);      // pane 0 of the status bar, painted at once
+};
+void Shell_setFrameHooks(const ShellFrameHooks* hooks);
+// The module whose string table the services read (default: the program).
+void Shell_setResourceInstance(HINSTANCE instance);
+HINSTANCE Shell_resourceInstance();
+
+void Status_setText(LPCSTR text);
+void Status_setTextId(UINT id);
+
+// DOS file handles (_lopen, _lcreat).
+int File_putChar(int character, HFILE handle);  // the byte 0..255, or -1
+int File_putString(LPCSTR text, HFILE handle);  // 1 when every byte was written, else -1
+
+int Str_farCompareN(LPCSTR first, LPCSTR second, int n);
+// A decimal number of at most 100 characters; 0.0 unless it is a normal
+// positive single-precision value.
+float ParseClampedFloat(LPCSTR text);
+
+void ModuleCleanup();
+
+BOOL RunCommand(LPCSTR commandLine);
+
+void ErrorBox_show(UINT id);
+int ErrorBox_showId(UINT id, int value);
+void ErrorBox_showIdFar(UINT id, WORD unused1, WORD unused2);

@@ -1,0 +1,143 @@
+# Build rules shared by every folder: programs, DLLs, language modules and
+# the version / required-library resources every file carries.
+
+# Debian's own python3: the test servers use its packages.
+if(EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(QOR_DIST_DIR "${CMAKE_BINARY_DIR}/dist" CACHE INTERNAL "installed suite")
+set(QOR_NLS_DIR "${QOR_DIST_DIR}/english" CACHE INTERNAL "language modules")
+set(QOR_MKRES "${CMAKE_SOURCE_DIR}/tools/mkres.py")
+
+# qor_module_resources(<target> NAME <name> [TYPE app|dll] [INTERVAL low-high]
+#                      [REQUIRES LIB.DLL=X.Y ...] [LIST_FORMAT n] [NO_LIST] [NO_VERSION])
+# Generates the version resource (with \Compatibility\Interval when INTERVAL
+# is given) and the RequiredLibraryList (type 256, id 10000; count 0 when
+# REQUIRES is empty) and compiles them into <target>.
+function(qor_module_resources target)
+  cmake_parse_arguments(R "NO_LIST;NO_VERSION" "NAME;TYPE;INTERVAL;LIST_FORMAT;FILE_VERSION" "REQUIRES" ${ARGN})
+  if(NOT R_NAME)
+    set(R_NAME ${target})
+  endif()
+  if(NOT R_TYPE)
+    set(R_TYPE dll)
+  endif()
+  if(NOT R_LIST_FORMAT)
+    set(R_LIST_FORMAT 1)
+  endif()
+  if(NOT R_FILE_VERSION)
+    if(R_INTERVAL)
+      string(REGEX REPLACE "^.*-" "" R_FILE_VERSION "${R_INTERVAL}")
+    else()
+      set(R_FILE_VERSION 1.0)
+    endif()
+  endif()
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}.res")
+  file(MAKE_DIRECTORY "${dir}")
+  set(rc_text "")
+  set(deps "")
+  if(NOT R_NO_VERSION)
+    set(args version "${dir}/version.bin" --name ${R_NAME} --type ${R_TYPE} --file-version ${R_FILE_VERSION})
+    if(R_INTERVAL)
+      list(APPEND args --interval ${R_INTERVAL})
+    endif()
+    add_custom_command(OUTPUT "${dir}/version.bin"
+      COMMAND ${Python3_EXECUTABLE} ${QOR_MKRES} ${args}
+      DEPENDS ${QOR_MKRES} VERBATIM)
+    string(APPEND rc_text "1 16 \"${dir}/version.bin\"\n")
+    list(APPEND deps "${dir}/version.bin")
+  endif()
+  if(NOT R_NO_LIST)
+    add_custom_command(OUTPUT "${dir}/reqlist.bin"
+      COMMAND ${Python3_EXECUTABLE} ${QOR_MKRES} reqlist "${dir}/reqlist.bin" --format ${R_LIST_FORMAT} ${R_REQUIRES}
+      DEPENDS ${QOR_MKRES} VERBATIM)
+    string(APPEND rc_text "10000 256 \"${dir}/reqlist.bin\"\n")
+    list(APPEND deps "${dir}/reqlist.bin")
+  endif()
+  if(rc_text)
+    file(GENERATE OUTPUT "${dir}/module.rc" CONTENT "${rc_text}")
+    set_source_files_properties("${dir}/module.rc" PROPERTIES OBJECT_DEPENDS "${deps}")
+    target_sources(${target} PRIVATE "${dir}/module.rc")
+  endif()
+endfunction()
+
+# The resource options of the functions below, handed on to qor_module_resources.
+set(_QOR_RES_OPTIONS NO_LIST NO_VERSION)
+set(_QOR_RES_ONE INTERVAL LIST_FORMAT FILE_VERSION)
+set(_QOR_RES_MULTI REQUIRES)
+macro(_qor_resource_args prefix out)
+  set(${out} "")
+  foreach(o ${_QOR_RES_OPTIONS})
+    if(${prefix}_${o})
+      list(APPEND ${out} ${o})
+    endif()
+  endforeach()
+  foreach(o ${_QOR_RES_ONE} ${_QOR_RES_MULTI})
+    if(DEFINED ${prefix}_${o})
+      list(APPEND ${out} ${o} ${${prefix}_${o}})
+    endif()
+  endforeach()
+endmacro()
+
+function(_qor_output target dir name suffix)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${suffix}
+    RUNTIME_OUTPUT_DIRECTORY "${dir}"
+    LIBRARY_OUTPUT_DIRECTORY "${dir}"
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/implib")
+endfunction()
+
+# qor_add_program(<name> [WIN32] SOURCES ... [LIBS ...] <resource options>)
+function(qor_add_program name)
+  cmake_parse_arguments(P "CONSOLE;${_QOR_RES_OPTIONS}" "${_QOR_RES_ONE}" "SOURCES;LIBS;${_QOR_RES_MULTI}" ${ARGN})
+  _qor_resource_args(P res)
+  if(P_CONSOLE)
+    add_executable(${name} ${P_SOURCES})
+  else()
+    add_executable(${name} WIN32 ${P_SOURCES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  _qor_output(${name} "${QOR_DIST_DIR}" ${name} ".EXE")
+  qor_module_resources(${name} NAME ${name} TYPE app ${res})
+endfunction()
+
+# qor_add_dll(<name> SOURCES ... [DEF file.def] [LIBS ...] [OUTPUT_DIR dir] <resource options>)
+function(qor_add_dll name)
+  cmake_parse_arguments(D "${_QOR_RES_OPTIONS}" "DEF;OUTPUT_DIR;FILE_NAME;${_QOR_RES_ONE}" "SOURCES;LIBS;${_QOR_RES_MULTI}" ${ARGN})
+  _qor_resource_args(D res)
+  if(NOT D_OUTPUT_DIR)
+    set(D_OUTPUT_DIR "${QOR_DIST_DIR}")
+  endif()
+  if(NOT D_FILE_NAME)
+    set(D_FILE_NAME ${name})
+  endif()
+  add_library(${name} SHARED ${D_SOURCES} ${D_DEF})
+  target_link_libraries(${name} PRIVATE ${D_LIBS})
+  _qor_output(${name} "${D_OUTPUT_DIR}" ${D_FILE_NAME} ".DLL")
+  qor_module_resources(${name} NAME ${D_FILE_NAME} TYPE dll ${res})
+endfunction()
+
+# qor_add_resource_module(<target> RC file.rc ... [FILE_NAME n] [SUFFIX .NLS] [OUTPUT_DIR dir]
+#                         <resource options>)
+# A resource-only module: no code, no entry point. Language modules are
+# these with SUFFIX .NLS in the dist's english folder (the default).
+function(qor_add_resource_module target)
+  cmake_parse_arguments(M "${_QOR_RES_OPTIONS}" "FILE_NAME;SUFFIX;OUTPUT_DIR;${_QOR_RES_ONE}" "RC;${_QOR_RES_MULTI}" ${ARGN})
+  _qor_resource_args(M res)
+  if(NOT M_FILE_NAME)
+    set(M_FILE_NAME ${target})
+  endif()
+  if(NOT M_SUFFIX)
+    set(M_SUFFIX ".NLS")
+  endif()
+  if(NOT M_OUTPUT_DIR)
+    set(M_OUTPUT_DIR "${QOR_NLS_DIR}")
+  endif()
+  add_library(${target} SHARED ${M_RC})
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE -nostdlib -Wl,-e,0 -Wl,--no-insert-timestamp)
+  _qor_output(${target} "${M_OUTPUT_DIR}" ${M_FILE_NAME} ${M_SUFFIX})
+  qor_module_resources(${target} NAME ${M_FILE_NAME} ${res})
+endfunction()

@@ -1,0 +1,186 @@
+#include "qortest.h"
+#include "funnel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qortest {
+
+std::string WinPath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return path;
+    std::string out = "Z:" + path;
+    for (char& c : out)
+        if (c == '/')
+            c = '\\';
+    return out;
+}
+
+std::string Env(const char* name)
+{
+    char value[4096];
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+std::string ProgramDir()
+{
+    char path[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+static void removeTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = dir + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(path + "\\");
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+std::string FreshDir(const std::string& name)
+{
+    std::string base = ProgramDir() + "scratch\\";
+    CreateDirectoryA(base.c_str(), nullptr);
+    std::string dir = base + name + "\\";
+    removeTree(dir);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+Server ServerAddress(const std::string& name)
+{
+    std::string dir = WinPath(Env("QOR_TEST_SERVERS")) + "\\" + name + "\\";
+    Server server;
+    server.host = ReadFile(dir + "host");
+    server.port = std::atoi(ReadFile(dir + "port").c_str());
+    return server;
+}
+
+// FunnelRecorder
+
+static int recordBox(void* context, HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    auto* r = (FunnelRecorder*)context;
+    r->boxes.push_back({owner, text ? text : "", caption ? caption : "", type});
+    return r->answer ? r->answer : Funnel_DefaultAnswer(type);
+}
+
+static UINT recordExec(void* context, LPCSTR commandLine, UINT show)
+{
+    auto* r = (FunnelRecorder*)context;
+    r->commands.push_back(commandLine ? commandLine : "");
+    return r->run ? WinExec(commandLine, show) : r->execResult;
+}
+
+static BOOL recordHelp(void* context, HWND, LPCSTR file, UINT, ULONG_PTR)
+{
+    ((FunnelRecorder*)context)->helpFiles.push_back(file ? file : "");
+    return TRUE;
+}
+
+FunnelRecorder::FunnelRecorder(int answer) : answer(answer)
+{
+    Funnel_SetBoxProc(recordBox, this);
+    Funnel_SetExecProc(recordExec, this);
+    Funnel_SetHelpProc(recordHelp, this);
+}
+
+FunnelRecorder::~FunnelRecorder()
+{
+    Funnel_SetBoxProc(nullptr, nullptr);
+    Funnel_SetExecProc(nullptr, nullptr);
+    Funnel_SetHelpProc(nullptr, nullptr);
+}
+
+// FunnelLog
+
+FunnelLog::FunnelLog()
+{
+    char dir[MAX_PATH], file[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "fnl", 0, file);
+    path_ = file;
+    DeleteFileA(file);
+    SetEnvironmentVariableA("QOR_FUNNEL_LOG", path_.c_str());
+}
+
+FunnelLog::~FunnelLog()
+{
+    SetEnvironmentVariableA("QOR_FUNNEL_LOG", nullptr);
+    DeleteFileA(path_.c_str());
+}
+
+std::vector<std::string> FunnelLog::Lines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path_));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// DialogAnswerer
+
+static thread_local DialogAnswerer* t_answerer;
+
+static LRESULT CALLBACK afterMessage(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* message = (CWPRETSTRUCT*)lParam;
+    DialogAnswerer* answerer = t_answerer;
+    if (code == HC_ACTION && answerer && message->message == WM_INITDIALOG)
+        answerer->Answer(message->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DialogAnswerer::DialogAnswerer(std::function<void(HWND)> answer) : answer_(std::move(answer))
+{
+    previous_ = t_answerer;
+    t_answerer = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, afterMessage, nullptr, GetCurrentThreadId());
+}
+
+DialogAnswerer::~DialogAnswerer()
+{
+    if (hook_)
+        UnhookWindowsHookEx(hook_);
+    t_answerer = previous_;
+}
+
+void DialogAnswerer::Answer(HWND dialog)
+{
+    ++seen;
+    answer_(dialog);
+}
+
+} // namespace qortest

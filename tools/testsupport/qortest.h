@@ -1,0 +1,84 @@
+// What the suite's test programs share: paths between Linux and Wine, the
+// loopback servers of the run, and answering boxes, program starts and
+// dialogs so that no test waits for a person.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// A Linux path as Wine sees it (Z:\...); a Windows path is returned as it is.
+std::string WinPath(const std::string& path);
+// The directory of the test program, with a trailing backslash.
+std::string ProgramDir();
+// A new empty directory for one test, with a trailing backslash.
+std::string FreshDir(const std::string& name);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+std::string Env(const char* name);
+
+// The loopback server a fixture started for this run (see serverctl.py).
+struct Server {
+    std::string host;
+    int port = 0;
+};
+Server ServerAddress(const std::string& name);
+
+// One box, program start or help call seen by the funnel.
+struct Box {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+// Answers and records what the funnel of this program shows or starts while
+// it lives. Boxes return `answer` (0: the box's default button); program
+// starts are recorded and, unless `run` is set, not made (`execResult` returned).
+class FunnelRecorder {
+public:
+    explicit FunnelRecorder(int answer = 0);
+    ~FunnelRecorder();
+    FunnelRecorder(const FunnelRecorder&) = delete;
+    FunnelRecorder& operator=(const FunnelRecorder&) = delete;
+
+    std::vector<Box> boxes;
+    std::vector<std::string> commands;
+    std::vector<std::string> helpFiles;
+    int answer;
+    bool run = false;
+    UINT execResult = 33;
+};
+
+// The same for code in other modules (DLLs have their own funnel): the
+// environment switches every funnel of the process to its log file.
+class FunnelLog {
+public:
+    FunnelLog();
+    ~FunnelLog();
+    // Log lines: "box|TYPE|CAPTION|TEXT", "exec|SHOW|COMMAND", "help|CMD|DATA|FILE".
+    std::vector<std::string> Lines() const;
+
+private:
+    std::string path_;
+};
+
+// Calls `answer` with each dialog this thread creates, right after its
+// WM_INITDIALOG; `answer` ends it (for example by posting WM_COMMAND IDOK).
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(HWND)> answer);
+    ~DialogAnswerer();
+    void Answer(HWND dialog);
+    int seen = 0;
+
+private:
+    std::function<void(HWND)> answer_;
+    HHOOK hook_;
+    DialogAnswerer* previous_;
+};
+
+} // namespace qortest

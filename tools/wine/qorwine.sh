@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Wine prefixes of the build tree, never the user's own.
+#
+#   qorwine.sh template DIR              boot DIR/template once (kept)
+#   qorwine.sh start KIND DIR [HOLDER]   fresh DIR/KIND from the template, persistent wineserver;
+#                                        HOLDER (qorhold.exe) keeps the system processes up
+#   qorwine.sh stop KIND DIR             end that wineserver
+#   qorwine.sh run KIND DIR EXE [ARGS]   run EXE in DIR/KIND
+#
+# KIND is "null" (Wine's null graphics driver: windows without a display),
+# "x11" (the X11 driver on the Xvfb of DIR/xvfb) or "desktop" (the X11 driver
+# on the user's own display; kept between runs).
+set -euo pipefail
+
+WINE=${QOR_WINE:-}
+if [ -z "$WINE" ]; then
+  for w in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$w" ] && [ -x "$w" ]; then WINE=$w; break; fi
+  done
+fi
+[ -n "$WINE" ] || { echo "qorwine: wine is not installed (run ./qor setup)" >&2; exit 1; }
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+template() {
+  local dir=$1 t=$1/template
+  mkdir -p "$dir"
+  exec 9>"$dir/.template.lock"
+  flock 9
+  if [ ! -f "$t/.booted" ]; then
+    rm -rf "$t" "$t.new"
+    mkdir -p "$t.new"
+    (unset DISPLAY; WINEPREFIX="$t.new" "$WINE" wineboot -i >/dev/null 2>&1 || true
+     WINEPREFIX="$t.new" "$WINESERVER" -w)
+    [ -f "$t.new/system.reg" ] || { echo "qorwine: wineboot failed in $t.new" >&2; exit 1; }
+    mkdir -p "$t.new/drive_c/windows/Fonts"
+    for f in /usr/share/wine/fonts/* /usr/share/fonts/truetype/liberation/*.ttf; do
+      [ -e "$f" ] && ln -sf "$f" "$t.new/drive_c/windows/Fonts/"
+    done
+    touch "$t.new/.booted"
+    mv "$t.new" "$t"
+  fi
+  exec 9>&-
+}
+
+# Settings a prefix of this kind needs, appended to its user.reg before its server starts.
+user_settings() {
+  local kind=$1 graphics=x11
+  [ "$kind" = null ] && graphics=null
+  cat <<REG
+
+[Software\\\\Wine\\\\Drivers] 1700000000
+"Audio"=""
+"Graphics"="$graphics"
+
+[Software\\\\Wine\\\\WineDbg] 1700000000
+"ShowCrashDialog"=dword:00000000
+
+[Software\\\\Wine\\\\X11 Driver] 1700000000
+"Managed"="N"
+"Decorated"="N"
+REG
+}
+
+start() {
+  local kind=$1 dir=$2 p=$2/$1
+  template "$dir"
+  WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+  rm -rf "$p"
+  cp -a "$dir/template" "$p"
+  user_settings "$kind" >> "$p/user.reg"
+  # CTest waits on inherited pipes: the server keeps none.
+  WINEPREFIX="$p" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  local holder=${3:-}
+  if [ -n "$holder" ]; then
+    (export WINEPREFIX="$p"
+     [ "$kind" = x11 ] && export DISPLAY=$(cat "$dir/xvfb/display")
+     [ "$kind" = null ] && unset DISPLAY
+     setsid "$WINE" "$holder" </dev/null >/dev/null 2>&1 &)
+    # Returns once the system processes and the desktop are up.
+    (export WINEPREFIX="$p"
+     [ "$kind" = x11 ] && export DISPLAY=$(cat "$dir/xvfb/display")
+     [ "$kind" = null ] && unset DISPLAY
+     "$WINE" "$holder" once </dev/null >/dev/null 2>&1)
+  fi
+  echo "wine prefix $p ready"
+}
+
+stop() {
+  local p=$2/$1
+  WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+
+run() {
+  local kind=$1 dir=$2; shift 2
+  local p=$dir/$kind
+  [ -d "$p" ] || { echo "qorwine: prefix $p does not exist (start it first)" >&2; exit 1; }
+  export WINEPREFIX=$p
+  case $kind in
+    null) unset DISPLAY ;;
+    x11) export DISPLAY=$(cat "$dir/xvfb/display") ;;
+  esac
+  exec "$WINE" "$@"
+}
+
+cmd=${1:-}; shift || true
+case $cmd in
+  template) template "$@" ;;
+  start) start "$@" ;;
+  stop) stop "$@" ;;
+  run) run "$@" ;;
+  *) echo "usage: qorwine.sh template|start|stop|run ..." >&2; exit 2 ;;
+esac
