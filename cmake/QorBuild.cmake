@@ -51,7 +51,7 @@ function(qor_module_resources target)
   endif()
   if(NOT R_NO_LIST)
     add_custom_command(OUTPUT "${dir}/reqlist.bin"
-      COMMAND ${Python3_EXECUTABLE} ${QOR_MKRES} reqlist "${dir}/reqlist.bin" --format ${R_LIST_FORMAT} ${R_REQUIRES}
+      COMMAND ${Python3_EXECUTABLE} ${QOR_MKRES} reqlist --format ${R_LIST_FORMAT} "${dir}/reqlist.bin" ${R_REQUIRES}
       DEPENDS ${QOR_MKRES} VERBATIM)
     string(APPEND rc_text "10000 256 \"${dir}/reqlist.bin\"\n")
     list(APPEND deps "${dir}/reqlist.bin")
@@ -86,7 +86,7 @@ function(_qor_output target dir name suffix)
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ${suffix}
     RUNTIME_OUTPUT_DIRECTORY "${dir}"
     LIBRARY_OUTPUT_DIRECTORY "${dir}"
-    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/implib")
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/implib/${target}")
 endfunction()
 
 # qor_add_program(<name> [WIN32] SOURCES ... [LIBS ...] <resource options>)

@@ -34,6 +34,13 @@ std::string ProgramDir()
     return s.substr(0, s.find_last_of('\\') + 1);
 }
 
+std::string FixtureDir()
+{
+    char full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA((ProgramDir() + "..\\fixtures\\").c_str(), sizeof full, full, nullptr);
+    return std::string(full, n);
+}
+
 static void removeTree(const std::string& dir)
 {
     WIN32_FIND_DATAA data;

@@ -14,6 +14,8 @@ namespace qortest {
 std::string WinPath(const std::string& path);
 // The directory of the test program, with a trailing backslash.
 std::string ProgramDir();
+// The modules the build makes for the tests (tests\fixtures\), with a trailing backslash.
+std::string FixtureDir();
 // A new empty directory for one test, with a trailing backslash.
 std::string FreshDir(const std::string& name);
 std::string ReadFile(const std::string& path);
