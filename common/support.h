@@ -66,3 +66,7 @@ typedef void (*LibListProc)(void* context, LPCSTR fileName, const BYTE* version,
 // FALSE when the list is missing, cannot be loaded, is not of format 1 or is
 // cut short; otherwise TRUE when every checked entry had the code 0.
 BOOL LibWalkRequiredList(HINSTANCE module, LibListProc proc, void* context);
+
+// Moves a window, keeping its size, so that its centre lies over the centre
+// of the parent (the screen when there is none), left and top not below 0.
+void DialogCenterOverParent(HWND window, HWND parent);
