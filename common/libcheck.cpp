@@ -104,7 +104,7 @@ void LibReportIncompatible(HINSTANCE stringModule, HINSTANCE library, int code, 
 {
     char reason[128];
     bool tooNew = code == LIBCHECK_TOONEW;
-    if (LoadStringA(stringModule, tooNew ? IDS_NLS_LIBTOONEW : IDS_NLS_LIBTOOOLD, reason, sizeof reason) <= 0)
+    if (!NLSIsLoaded(stringModule) || LoadStringA(stringModule, tooNew ? IDS_NLS_LIBTOONEW : IDS_NLS_LIBTOOOLD, reason, sizeof reason) <= 0)
         std::strcpy(reason, tooNew ? "The library is too new to be used with this application"
                                    : "The library is too old to be used with this application");
     std::string text = ModuleFileName(library) + ".\n\n" + reason + ".";
@@ -134,7 +134,7 @@ void LibFree(HINSTANCE library)
 
 BOOL LibWalkRequiredList(HINSTANCE module, LibListProc proc, void* context)
 {
-    HRSRC found = FindResourceA(module, ID_REQUIREDLIST, RT_REQUIREDLIST);
+    HRSRC found = NLSIsLoaded(module) ? FindResourceA(module, ID_REQUIREDLIST, RT_REQUIREDLIST) : nullptr;
     if (!found)
         return FALSE;
     HGLOBAL loaded = LoadResource(module, found);

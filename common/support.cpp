@@ -119,7 +119,7 @@ void NLSFreeLibrary(HINSTANCE module)
 LPSTR NLSLoadString(HINSTANCE module, UINT id)
 {
     char text[256];
-    int n = LoadStringA(module, id, text, sizeof text);
+    int n = NLSIsLoaded(module) ? LoadStringA(module, id, text, sizeof text) : 0;
     if (n <= 0)
         return nullptr;
     LPSTR copy = (LPSTR)std::malloc(n + 1);
@@ -141,7 +141,7 @@ LPSTR NLSGetString(HINSTANCE module, UINT id)
         g_ringPos = 0;
     LPSTR text = g_ring + g_ringPos;
     text[0] = '\0';
-    int n = LoadStringA(module, id, text, 256);
+    int n = NLSIsLoaded(module) ? LoadStringA(module, id, text, 256) : 0;
     if (n < 0)
         n = 0;
     text[n] = '\0';

@@ -171,6 +171,9 @@ TEST(Strings, MissingOrEmptyGivesNoCopyAndAnEmptyRingText)
     Module english(FixtureDir() + "prog\\english\\NLSPROGR.NLS");
     EXPECT_EQ(NLSLoadString(english, 4242), nullptr);
     EXPECT_STREQ(NLSGetString(english, 4242), "");
+    // A module that failed to load has no strings.
+    EXPECT_EQ(NLSLoadString((HINSTANCE)2, 23000), nullptr);
+    EXPECT_STREQ(NLSGetString((HINSTANCE)2, 23000), "");
     LPSTR copy = NLSLoadString(english, 104);
     ASSERT_TRUE(copy);
     EXPECT_STREQ(copy, "short");
