@@ -1,0 +1,349 @@
+// The conversion table and the copy loop.
+// Before windows.h: it brings in winsock2.h.
+#include "ws11.h"
+#include "format.h"
+#include "accessres.h"
+#include "anchor.h"
+#include "loadstate.h"
+#include "services.h"
+#include "winmem.h"
+#include "funnel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+FormatHooks g_hooks;
+WList g_table;
+Presentation* g_default;
+// Copies of "*" rows with a wanted output filled in, one per row and output;
+// a converter may keep the pointer it was given.
+WList g_outputCopies;
+char* g_buffer;  // the shared FORMAT_READ_SIZE input buffer
+
+const char kNoViewerText[] = "You don't have a viewer defined for this content type.  Do you want to save it to disk?";
+
+void freeRow(Presentation* row)
+{
+    if (!row)
+        return;
+    winmem_free(row->command);
+    winmem_free(row);
+}
+
+Presentation* newRow(LPCSTR input, LPCSTR output, StreamConverter converter, LPCSTR command, float quality,
+                     float secs, float secs_per_byte)
+{
+    Presentation* row = (Presentation*)winmem_allocZeroed(1, sizeof(Presentation));
+    if (!row)
+        return nullptr;
+    row->rep = Atom_for(input);
+    row->rep_out = Atom_for(output);
+    row->converter = converter;
+    row->quality = quality;
+    row->secs = secs;
+    row->secs_per_byte = secs_per_byte;
+    if (!row->rep || !row->rep_out || (command && !Str_assignCopy(&row->command, command))) {
+        freeRow(row);
+        return nullptr;
+    }
+    return row;
+}
+
+void addRow(Presentation* row)
+{
+    if (!row)
+        return;
+    if (row->rep == Atom_for("*")) {
+        freeRow(g_default);
+        g_default = row;
+        return;
+    }
+    if (!g_table && !(g_table = WList_new())) {
+        freeRow(row);
+        return;
+    }
+    WList_addObject(g_table, row);
+    if (WList_objectAt(g_table, 0) != row)
+        freeRow(row);
+}
+
+Presentation* outputCopy(Presentation* row, FormatAtom* wanted)
+{
+    if (!g_outputCopies && !(g_outputCopies = WList_new()))
+        return nullptr;
+    WList cursor = g_outputCopies;
+    while (Presentation* copy = (Presentation*)WList_nextObject(&cursor))
+        if (copy->rep == row->rep && copy->rep_out == wanted && copy->converter == row->converter)
+            return copy;
+    Presentation* copy = (Presentation*)winmem_allocZeroed(1, sizeof(Presentation));
+    if (!copy)
+        return nullptr;
+    *copy = *row;
+    copy->rep_out = wanted;
+    copy->command = nullptr;
+    if (row->command && !Str_assignCopy(&copy->command, row->command)) {
+        freeRow(copy);
+        return nullptr;
+    }
+    WList_addObject(g_outputCopies, copy);
+    if (WList_objectAt(g_outputCopies, 0) != copy) {
+        freeRow(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void freeRows(WList& list)
+{
+    while (WList_hasObjects(list))
+        freeRow((Presentation*)WList_removeOldest(list));
+    WList_delete(list);
+    list = nullptr;
+}
+
+void registerViewers()
+{
+    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
+    if (!file || !*file)
+        file = "qorvdl.ini";
+    for (int n = 0;; ++n) {
+        char key[32], type[FORMAT_TYPE_LENGTH + 1], command[FORMAT_TYPE_LENGTH + 1];
+        std::snprintf(key, sizeof key, "TYPE%d", n);
+        if (GetPrivateProfileStringA("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
+            break;
+        GetPrivateProfileStringA("Viewers", type, "", command, sizeof command, file);
+        if (char* percent = std::strchr(command, '%'); percent && percent[1] == 'l')
+            std::memmove(percent + 1, percent + 2, std::strlen(percent + 2) + 1);
+        if (!command[0])
+            std::strcpy(command, "mplayer %s");
+        Presentation_addViewer(type, command, 1.0f, 3.0f, 0.0f);
+    }
+}
+
+std::string noViewerText()
+{
+    char text[512];
+    int n = LoadStringA(Shell_resourceInstance(), IDS_NO_VIEWER, text, sizeof text);
+    return n > 0 ? std::string(text, n) : std::string(kNoViewerText);
+}
+
+Stream* streamStack(FormatAtom* input, FormatAtom* wanted, Stream* sink, Anchor* anchor, bool mayAsk)
+{
+    if (!input || !wanted)
+        return sink;
+    if (wanted == Atom_for("www/source") || wanted == input)
+        return sink;
+    if (!g_table)
+        Format_registerDefaults();
+
+    FormatAtom* any = Atom_for("*");
+    WList cursor = g_table;
+    while (Presentation* row = (Presentation*)WList_nextObject(&cursor)) {
+        if (row->rep != input)
+            continue;
+        if (row->rep_out == wanted && !sink)
+            return row->converter ? row->converter(row, anchor, sink) : nullptr;
+        if (row->rep_out == any) {
+            Presentation* copy = outputCopy(row, wanted);
+            return copy && copy->converter ? copy->converter(copy, anchor, sink) : nullptr;
+        }
+    }
+    if (sink)
+        return sink;
+    if (wanted == Atom_for("www/inline_img") || !mayAsk)
+        return nullptr;
+
+    // The fallback chain is looked up once: no second question.
+    switch (Funnel_MessageBox(nullptr, noViewerText().c_str(), Atom_name(input), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return streamStack(Atom_for("application/binary"), wanted, sink, anchor, false);
+    case IDNO:
+        return streamStack(Atom_for("text/plain"), wanted, sink, anchor, false);
+    default:
+        return nullptr;
+    }
+}
+
+// One read of at most `size` bytes: the count, 0 at the end, or a negative status.
+int readBlock(int handle, int fileFlag, char* buffer, int size)
+{
+    if (fileFlag || handle < FORMAT_HANDLE_SOCKET) {
+        UINT count = _lread((HFILE)handle, buffer, (UINT)size);
+        return count == (UINT)HFILE_ERROR ? -1 : (int)count;
+    }
+    int count = ws11_recv((SOCKET)(handle - FORMAT_HANDLE_SOCKET), buffer, size, 0);
+    if (count == SOCKET_ERROR) {
+        int error = ws11_WSAGetLastError();
+        return error ? -error : -1;
+    }
+    return count;
+}
+
+void showProgress()
+{
+    transferState.name[240] = '\0';
+    const char* prefix = inlineImageMark ? "inline image " : "";
+    char* text = transferState.statusText;
+    if (contentLength > 0) {
+        // 64-bit: the product of a count above 21 MB and 100 overflows 32 bits.
+        int percent = (int)((int64_t)transferState.byteCount * 100 / contentLength);
+        std::snprintf(text, sizeof transferState.statusText, "Transferred %ld/%ld bytes (%d%%) of %s%s",
+                      (long)transferState.byteCount, (long)contentLength, percent, prefix, transferState.name);
+    } else {
+        std::snprintf(text, sizeof transferState.statusText, "Transferred %ld bytes of %s%s",
+                      (long)transferState.byteCount, prefix, transferState.name);
+    }
+    if (text[0])
+        Status_setText(text);
+}
+
+// One waiting message of the task; a quit message stays for the main loop.
+void dispatchOne()
+{
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        return;
+    if (message.message == WM_QUIT) {
+        PostQuitMessage((int)message.wParam);
+        return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+} // namespace
+
+void Format_setHooks(const FormatHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : FormatHooks{};
+}
+
+void Presentation_add(LPCSTR input, LPCSTR output, StreamConverter converter, float quality, float secs,
+                      float secs_per_byte)
+{
+    if (!input || !output)
+        return;
+    addRow(newRow(input, output, converter, nullptr, quality, secs, secs_per_byte));
+}
+
+void Presentation_addViewer(LPCSTR input, LPCSTR command, float quality, float secs, float secs_per_byte)
+{
+    if (!input || !command)
+        return;
+    addRow(newRow(input, "www/present", g_hooks.Viewer_saveAndRun, command, quality, secs, secs_per_byte));
+}
+
+void Format_registerDefaults()
+{
+    const struct {
+        LPCSTR input;
+        LPCSTR output;
+        StreamConverter converter;
+        float quality;
+    } rows[] = {
+        {"www/mime", "*", g_hooks.MIMEParser_new, 1.0f},
+        {"application/http", "*", g_hooks.HTTPStreamer_new, 1.0f},
+        {"application/binary", "*", g_hooks.FileAccess_saveToFile, 1.0f},
+        {"image/gif", "www/inline_img", g_hooks.InlineImageWriter, 1.0f},
+        {"image/x-xbitmap", "www/inline_img", g_hooks.XBMImageWriter, 1.0f},
+        {"image/jpeg", "www/inline_img", g_hooks.InlineJPEGStream, 1.0f},
+        {"audio/basic", "www/present", g_hooks.AuStream, 1.0f},
+        {"audio/x-aiff", "www/present", g_hooks.AuStream, 1.0f},
+        {"text/html", "text/x-c", g_hooks.Html_toC, 0.5f},
+        {"text/html", "text/plain", g_hooks.Html_toPlain, 0.5f},
+        {"text/html", "www/present", g_hooks.Html_toPresent, 1.0f},
+        {"text/plain", "text/html", g_hooks.PlainToHtml_new, 1.0f},
+        {"text/plain", "www/present", g_hooks.PlainText_present, 1.0f},
+    };
+    if (!g_table && !(g_table = WList_new()))
+        return;
+    for (const auto& row : rows)
+        Presentation_add(row.input, row.output, row.converter, row.quality, 0.0f, 0.0f);
+    registerViewers();
+}
+
+WList Format_conversions()
+{
+    return g_table;
+}
+
+Presentation* Format_defaultPresentation()
+{
+    return g_default;
+}
+
+Stream* Format_streamStack(FormatAtom* input, FormatAtom* wanted, Stream* sink, Anchor* anchor)
+{
+    return streamStack(input, wanted, sink, anchor, true);
+}
+
+int Format_copyToStream(int handle, Stream* stream, int fileFlag)
+{
+    if (!stream || !stream->isa)
+        return -1;
+    const StreamClass calls = *stream->isa;
+    if (!g_buffer && !(g_buffer = (char*)winmem_alloc(FORMAT_READ_SIZE)))
+        return -1;
+    if (g_hooks.Net_bindInput)
+        g_hooks.Net_bindInput(handle);
+
+    int result;
+    for (;;) {
+        if (cancelRequested) {
+            result = ACCESS_CANCELLED;
+            break;
+        }
+        int count = readBlock(handle, fileFlag, g_buffer, FORMAT_READ_SIZE);
+        if (count <= 0) {
+            result = count == 0 ? ACCESS_LOADED : count;
+            break;
+        }
+        if (g_hooks.logoNextFrame)
+            g_hooks.logoNextFrame();
+        transferState.byteCount += count;
+        showProgress();
+        if (calls.put_block)
+            calls.put_block(stream, g_buffer, count);
+        dispatchOne();
+    }
+    if (result != ACCESS_LOADED && g_hooks.logoStopAnimation)
+        g_hooks.logoStopAnimation();
+    return result;
+}
+
+int Net_copyToStream(FormatAtom* input, FormatAtom* wanted, Anchor* anchor, int handle, Stream* sink, int fileFlag)
+{
+    Stream* chain = Format_streamStack(input, wanted, sink, anchor);
+    if (!chain) {
+        char text[256];
+        std::snprintf(text, sizeof text, "Sorry, can't convert from %s to %s.", Atom_name(input), Atom_name(wanted));
+        return g_hooks.LoadError_report ? g_hooks.LoadError_report(sink, 501, text) : -501;
+    }
+    int result = Format_copyToStream(handle, chain, fileFlag);
+    if (result < 0) {
+        // A failed copy still ends its chain: nothing else would free it.
+        if (chain->isa && chain->isa->free)
+            chain->isa->free(chain);
+        return result;
+    }
+    if (chain->isa && chain->isa->abort)
+        chain->isa->abort(chain);
+    if (chain->isa && chain->isa->free)
+        chain->isa->free(chain);
+    return ACCESS_LOADED;
+}
+
+void Format_freeConversions(int freeBuffer)
+{
+    freeRows(g_table);
+    freeRows(g_outputCopies);
+    freeRow(g_default);
+    g_default = nullptr;
+    if (freeBuffer) {
+        winmem_free(g_buffer);
+        g_buffer = nullptr;
+    }
+}

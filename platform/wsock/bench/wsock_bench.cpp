@@ -1,0 +1,208 @@
+// Download speed from a loopback server: the blocking layer's recv and a
+// plain ws2_32 recv loop, both in 2048-byte reads, and curl on the same
+// server. Starts bulk.py itself (Wine runs Linux programs by their Z: path)
+// and ends it by its process id.
+#include "ws11.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const long long kSize = 200LL * 1024 * 1024;
+const int kRuns = 5;
+const int kBlock = 2048;
+
+double NowSeconds()
+{
+    LARGE_INTEGER f, now;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart / f.QuadPart;
+}
+
+std::string UnixPath(std::string path)
+{
+    if (path.size() > 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':')
+        path.erase(0, 2);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+// Runs a shell command line; Wine cannot wait on a Linux process, so the
+// command leaves a marker file when it is done.
+bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
+{
+    std::string win = "Z:" + marker;
+    for (char& c : win)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(win.c_str());
+    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + marker + "'\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back(0);
+    if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (DWORD waited = 0; waited < waitMs; waited += 10) {
+        if (GetFileAttributesA(win.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+std::string ReadText(const std::string& unixPath)
+{
+    std::string win = "Z:" + unixPath;
+    FILE* f = std::fopen(win.c_str(), "rb");
+    if (!f)
+        return "";
+    char buf[256] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    return std::string(buf, n);
+}
+
+int FreePort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    int len = sizeof a;
+    bind(s, (sockaddr*)&a, sizeof a);
+    getsockname(s, (sockaddr*)&a, &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+sockaddr_in Server(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((u_short)port);
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return a;
+}
+
+// MB/s of one download through the layer; 0 on failure.
+double LayerRun(int port)
+{
+    sockaddr_in a = Server(port);
+    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET || ws11_connect(s, (sockaddr*)&a, sizeof a) != 0)
+        return 0;
+    std::string request = "STREAM " + std::to_string(kSize) + "\r\n";
+    ws11_send(s, request.data(), (int)request.size(), 0);
+    char buf[kBlock];
+    long long got = 0;
+    double start = NowSeconds();
+    int n;
+    while ((n = ws11_recv(s, buf, kBlock, 0)) > 0)
+        got += n;
+    double took = NowSeconds() - start;
+    ws11_closesocket(s);
+    return got == kSize ? got / 1048576.0 / took : 0;
+}
+
+double PlainRun(int port)
+{
+    sockaddr_in a = Server(port);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET || connect(s, (sockaddr*)&a, sizeof a) != 0)
+        return 0;
+    std::string request = "STREAM " + std::to_string(kSize) + "\r\n";
+    send(s, request.data(), (int)request.size(), 0);
+    char buf[kBlock];
+    long long got = 0;
+    double start = NowSeconds();
+    int n;
+    while ((n = recv(s, buf, kBlock, 0)) > 0)
+        got += n;
+    double took = NowSeconds() - start;
+    closesocket(s);
+    return got == kSize ? got / 1048576.0 / took : 0;
+}
+
+double CurlRun(const std::string& dir, int port)
+{
+    std::string out = dir + "/curl.txt";
+    std::string command = "curl -s -o /dev/null -w '%{speed_download}' http://127.0.0.1:" + std::to_string(port) + "/"
+                          + std::to_string(kSize) + " > '" + out + "'";
+    if (!Shell(command, dir + "/curl.done", 120000))
+        return 0;
+    return std::atof(ReadText(out).c_str()) / 1048576.0;
+}
+
+template <class F>
+double Best(F run)
+{
+    double best = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        double r = run();
+        if (r > best)
+            best = r;
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    WSADATA data;
+    if (ws11_WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        std::printf("error: WSAStartup failed\n");
+        return 1;
+    }
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    std::string dir = UnixPath(cwd);
+    int port = FreePort();
+    std::string pidFile = dir + "/bulk.pid";
+    std::string start = "/usr/bin/python3 '" QOR_SOURCE_DIR "/tools/servers/bulk.py' --host 127.0.0.1 --port "
+                        + std::to_string(port) + " >/dev/null 2>&1 & echo $! > '" + pidFile + "'";
+    if (!Shell(start, dir + "/bulk.started", 10000)) {
+        std::printf("error: cannot start bulk.py\n");
+        return 1;
+    }
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        sockaddr_in a = Server(port);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        up = connect(s, (sockaddr*)&a, sizeof a) == 0;
+        closesocket(s);
+        if (!up)
+            Sleep(50);
+    }
+    int result = 0;
+    if (!up) {
+        std::printf("error: bulk.py does not answer on port %d\n", port);
+        result = 1;
+    } else {
+        double layer = Best([&] { return LayerRun(port); });
+        double plain = Best([&] { return PlainRun(port); });
+        std::printf("wsock_recv_mb_s: %.1f MB/s\n", layer);
+        std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
+        if (GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES) {
+            double curl = Best([&] { return CurlRun(dir, port); });
+            std::printf("curl_mb_s: %.1f MB/s\n", curl);
+            if (curl > 0)
+                std::printf("wsock_vs_curl: %.2f\n", layer / curl);
+        }
+        if (layer <= 0 || plain <= 0)
+            result = 1;
+    }
+    Shell("kill $(cat '" + pidFile + "')", dir + "/bulk.stopped", 5000);
+    ws11_WSACleanup();
+    return result;
+}

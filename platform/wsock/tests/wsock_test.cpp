@@ -1,0 +1,553 @@
+// The blocking model against loopback servers: messages run inside blocking
+// calls, cancel, nesting, time-outs, buffered reads and name lookups.
+#include "ws11.h"
+
+#include "qortest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+class Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        WSADATA data;
+        ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
+    }
+    void TearDown() override { ws11_WSACleanup(); }
+};
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
+
+// A hidden window whose WM_APP runs `handler`: a message posted to it before
+// a blocking call can only run if that call dispatches it.
+class Sink {
+public:
+    Sink()
+    {
+        static ATOM atom = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Ws11TestSink";
+            return RegisterClassA(&wc);
+        }();
+        (void)atom;
+        hwnd = CreateWindowExA(0, "Ws11TestSink", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)this);
+    }
+    ~Sink() { DestroyWindow(hwnd); }
+    void Post() { PostMessageA(hwnd, WM_APP, 0, 0); }
+
+    HWND hwnd;
+    std::function<void()> handler;
+    int runs = 0;
+    bool blockingInside = false;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_APP) {
+            Sink* sink = (Sink*)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
+            ++sink->runs;
+            sink->blockingInside = ws11_WSAIsBlocking() != FALSE;
+            if (sink->handler)
+                sink->handler();
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+};
+
+sockaddr_in Address(const qortest::Server& server)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((u_short)server.port);
+    a.sin_addr.s_addr = inet_addr(server.host.c_str());
+    return a;
+}
+
+SOCKET Open(const char* name)
+{
+    sockaddr_in a = Address(qortest::ServerAddress(name));
+    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_NE(s, INVALID_SOCKET) << WSAGetLastError();
+    if (s != INVALID_SOCKET && ws11_connect(s, (sockaddr*)&a, sizeof a) != 0) {
+        ADD_FAILURE() << "connect to " << name << ": " << WSAGetLastError();
+        ws11_closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// A listening socket on a free loopback port.
+SOCKET Listen(sockaddr_in& a)
+{
+    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    a = sockaddr_in{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    int len = sizeof a;
+    EXPECT_EQ(bind(s, (sockaddr*)&a, sizeof a), 0);
+    EXPECT_EQ(listen(s, 4), 0);
+    EXPECT_EQ(getsockname(s, (sockaddr*)&a, &len), 0);
+    return s;
+}
+
+bool SendLine(SOCKET s, const std::string& line)
+{
+    std::string data = line + "\r\n";
+    return ws11_send(s, data.data(), (int)data.size(), 0) == (int)data.size();
+}
+
+// Everything until the peer ends the connection; `error` gets the error of a failed read.
+std::string ReadAll(SOCKET s, int block, int* error = nullptr, int* reads = nullptr)
+{
+    std::string data;
+    std::vector<char> buf(block);
+    for (;;) {
+        int n = ws11_recv(s, buf.data(), block, 0);
+        if (reads)
+            ++*reads;
+        if (n <= 0) {
+            if (error)
+                *error = n == 0 ? 0 : WSAGetLastError();
+            return data;
+        }
+        data.append(buf.data(), n);
+    }
+}
+
+// Leaves no message of one test for the next.
+void DrainQueue()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_QUIT)
+            DispatchMessageA(&msg);
+}
+
+TEST(Startup, ReportsVersionOneOne)
+{
+    struct Case {
+        WORD requested;
+        int result;
+    } cases[] = {{MAKEWORD(1, 1), 0}, {MAKEWORD(2, 2), 0}, {MAKEWORD(1, 0), WSAVERNOTSUPPORTED}};
+    for (const Case& c : cases) {
+        WSADATA data;
+        EXPECT_EQ(ws11_WSAStartup(c.requested, &data), c.result) << std::hex << c.requested;
+        EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
+        EXPECT_EQ(data.wHighVersion, MAKEWORD(1, 1));
+        if (c.result == 0)
+            ws11_WSACleanup();
+    }
+}
+
+// A connection to a peer that accepts and never says a word.
+class SilentPeer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DrainQueue();
+        s = Open("wsock_silent");
+        ASSERT_NE(s, INVALID_SOCKET);
+    }
+    void TearDown() override
+    {
+        ws11_SetTimeout(0);
+        if (s != INVALID_SOCKET)
+            ws11_closesocket(s);
+        DrainQueue();
+    }
+    SOCKET s = INVALID_SOCKET;
+};
+
+TEST_F(SilentPeer, MessageRunsInsideRecvAndItsCancelEndsRecvWithEintr)
+{
+    Sink sink;
+    double cancelledAt = 0;
+    sink.handler = [&] {
+        cancelledAt = NowMs();
+        EXPECT_EQ(ws11_WSACancelBlockingCall(), 0);
+    };
+    sink.Post();
+    EXPECT_FALSE(ws11_WSAIsBlocking());
+    char buf[256];
+    int n = ws11_recv(s, buf, sizeof buf, 0);
+    int error = WSAGetLastError();
+    double end = NowMs();
+
+    EXPECT_EQ(n, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
+    ASSERT_EQ(sink.runs, 1);
+    EXPECT_TRUE(sink.blockingInside);
+    EXPECT_LT(end - cancelledAt, 100.0);
+    printf("cancel to return: %.2f ms\n", end - cancelledAt);
+    EXPECT_FALSE(ws11_WSAIsBlocking());
+    // Nothing pending any more: a cancel now is refused.
+    EXPECT_EQ(ws11_WSACancelBlockingCall(), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+TEST_F(SilentPeer, EveryCallFromInsideAPendingCallFailsWithEinprogress)
+{
+    sockaddr_in listenAt;
+    SOCKET listener = Listen(listenAt);
+    SOCKET other = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    struct Nested {
+        const char* name;
+        std::function<bool()> call; // true when it failed
+    };
+    char byte = 0;
+    u_long count = 0;
+    std::vector<Nested> calls = {
+        {"recv", [&] { return ws11_recv(s, &byte, 1, 0) == SOCKET_ERROR; }},
+        {"send", [&] { return ws11_send(s, "x", 1, 0) == SOCKET_ERROR; }},
+        {"connect", [&] { return ws11_connect(other, (sockaddr*)&listenAt, sizeof listenAt) == SOCKET_ERROR; }},
+        {"accept", [&] { return ws11_accept(listener, nullptr, nullptr) == INVALID_SOCKET; }},
+        {"gethostbyname", [&] { return ws11_gethostbyname("localhost") == nullptr; }},
+        {"select", [&] {
+             fd_set r;
+             FD_ZERO(&r);
+             FD_SET(s, &r);
+             timeval zero{0, 0};
+             return ws11_select(0, &r, nullptr, nullptr, &zero) == SOCKET_ERROR;
+         }},
+        {"socket", [&] { return ws11_socket(AF_INET, SOCK_STREAM, 0) == INVALID_SOCKET; }},
+        {"ioctlsocket", [&] { return ws11_ioctlsocket(s, FIONREAD, &count) == SOCKET_ERROR; }},
+        {"closesocket", [&] { return ws11_closesocket(s) == SOCKET_ERROR; }},
+    };
+    std::vector<std::string> wrong;
+    Sink sink;
+    sink.handler = [&] {
+        for (const Nested& n : calls) {
+            bool failed = n.call();
+            int error = WSAGetLastError();
+            if (!failed || error != WSAEINPROGRESS)
+                wrong.push_back(std::string(n.name) + ": " + std::to_string(error));
+        }
+        ws11_WSACancelBlockingCall();
+    };
+    sink.Post();
+    char buf[16];
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(sink.runs, 1);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    // The refused close left the socket working: it still waits, up to the bound.
+    ws11_SetTimeout(200);
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    ws11_closesocket(other);
+    ws11_closesocket(listener);
+}
+
+TEST_F(SilentPeer, WaitsEndInTimeoutAfterTheLayerBound)
+{
+    sockaddr_in listenAt;
+    SOCKET listener = Listen(listenAt);
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+    } cases[] = {
+        {"recv", [&] {
+             char buf[16];
+             return ws11_recv(s, buf, sizeof buf, 0) == SOCKET_ERROR;
+         }},
+        {"accept with nobody coming", [&] { return ws11_accept(listener, nullptr, nullptr) == INVALID_SOCKET; }},
+        {"select without a time", [&] {
+             fd_set r;
+             FD_ZERO(&r);
+             FD_SET(s, &r);
+             return ws11_select(0, &r, nullptr, nullptr, nullptr) == SOCKET_ERROR;
+         }},
+    };
+    ws11_SetTimeout(300);
+    for (const Case& c : cases) {
+        double start = NowMs();
+        EXPECT_TRUE(c.call()) << c.name;
+        EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT) << c.name;
+        double took = NowMs() - start;
+        EXPECT_GE(took, 250.0) << c.name;
+        EXPECT_LT(took, 5000.0) << c.name;
+    }
+    EXPECT_EQ(ws11_SetTimeout(0), 300u);
+    EXPECT_EQ(ws11_GetTimeout(), 60000u);
+    ws11_closesocket(listener);
+}
+
+TEST_F(SilentPeer, QuitTakenDuringAWaitReachesTheProgramsLoop)
+{
+    Sink sink;
+    sink.handler = [] { PostQuitMessage(7); };
+    sink.Post();
+    char buf[16];
+    double start = NowMs();
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_LT(NowMs() - start, 1000.0);
+
+    UINT_PTR guard = SetTimer(nullptr, 0, 2000, nullptr);
+    MSG msg{};
+    bool quit = false;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != WM_TIMER)
+        DispatchMessageA(&msg);
+    quit = msg.message == WM_QUIT;
+    KillTimer(nullptr, guard);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
+int hookCalls = 0;
+BOOL CALLBACK CountingHook()
+{
+    ++hookCalls;
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return FALSE;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return TRUE;
+}
+
+TEST_F(SilentPeer, BlockingHookReplacesThePump)
+{
+    EXPECT_EQ(ws11_WSASetBlockingHook((FARPROC)(void (*)())CountingHook), nullptr);
+    hookCalls = 0;
+    Sink sink;
+    sink.handler = [] { ws11_WSACancelBlockingCall(); };
+    sink.Post();
+    char buf[16];
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(sink.runs, 1);
+    EXPECT_GT(hookCalls, 0);
+    EXPECT_EQ(ws11_WSAUnhookBlockingHook(), 0);
+}
+
+TEST(Connect, AcceptDispatchesMessagesUntilAClientComes)
+{
+    DrainQueue();
+    sockaddr_in at;
+    SOCKET listener = Listen(at);
+    SOCKET client = INVALID_SOCKET;
+    Sink sink;
+    sink.handler = [&] {
+        // A plain client: the kernel completes its connect before accept runs.
+        client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        EXPECT_EQ(connect(client, (sockaddr*)&at, sizeof at), 0) << WSAGetLastError();
+    };
+    sink.Post();
+    SOCKET server = ws11_accept(listener, nullptr, nullptr);
+    ASSERT_NE(server, INVALID_SOCKET) << WSAGetLastError();
+    EXPECT_EQ(sink.runs, 1);
+    EXPECT_TRUE(sink.blockingInside);
+    EXPECT_TRUE(SendLine(server, "ping"));
+    char buf[16] = {};
+    EXPECT_EQ(recv(client, buf, sizeof buf, 0), 6);
+    EXPECT_STREQ(buf, "ping\r\n");
+    closesocket(client);
+    EXPECT_EQ(ws11_closesocket(server), 0);
+    ws11_closesocket(listener);
+}
+
+TEST(Connect, RefusedPortAndBadSocketReportWinsockErrors)
+{
+    sockaddr_in at;
+    SOCKET closed = Listen(at); // a port nobody listens on once it is closed
+    ws11_closesocket(closed);
+    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_EQ(ws11_connect(s, (sockaddr*)&at, sizeof at), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    ws11_closesocket(s);
+
+    char buf[4];
+    EXPECT_EQ(ws11_recv((SOCKET)0x7ff0, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+bool IsPattern(const std::string& data, size_t offset = 0)
+{
+    for (size_t i = 0; i < data.size(); ++i)
+        if ((unsigned char)data[i] != (offset + i) % 251)
+            return false;
+    return true;
+}
+
+TEST(Transfer, BurstOfOneMegabyteArrivesWholeInSmallReads)
+{
+    SOCKET s = Open("wsock_bulk");
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(SendLine(s, "BURST 1048576"));
+    int error = -1;
+    std::string data = ReadAll(s, 2048, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(data.size(), 1048576u);
+    EXPECT_TRUE(IsPattern(data));
+    ws11_closesocket(s);
+}
+
+TEST(Transfer, PeerThatClosesGivesItsDataThenZero)
+{
+    SOCKET s = Open("wsock_drop");
+    ASSERT_NE(s, INVALID_SOCKET);
+    char buf[64];
+    ASSERT_EQ(ws11_recv(s, buf, 3, 0), 3);
+    EXPECT_EQ(std::string(buf, 3), "200");
+    // The rest is held by the layer or the stack: counted and peekable either way.
+    u_long waiting = 0;
+    EXPECT_EQ(ws11_ioctlsocket(s, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 12u);
+    ASSERT_EQ(ws11_recv(s, buf, 4, MSG_PEEK), 4);
+    EXPECT_EQ(std::string(buf, 4), " par");
+    int error = -1;
+    EXPECT_EQ(ReadAll(s, 64, &error), " partial rep");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), 0);
+    ws11_closesocket(s);
+}
+
+TEST(Transfer, ResetByPeerIsConnReset)
+{
+    SOCKET s = Open("wsock_bulk");
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(SendLine(s, "RESET"));
+    char buf[16];
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+    ws11_closesocket(s);
+}
+
+TEST(Transfer, TrickleIsReturnedAsItComesAndHeldBytesCountAsWaiting)
+{
+    SOCKET s = Open("wsock_trickle");
+    ASSERT_NE(s, INVALID_SOCKET);
+    char buf[64];
+    ASSERT_EQ(ws11_recv(s, buf, 2, 0), 2);
+    EXPECT_EQ(std::string(buf, 2), "on");
+    // "e," is held by the layer and the server pauses: only the layer can say so.
+    fd_set r;
+    FD_ZERO(&r);
+    FD_SET(s, &r);
+    timeval zero{0, 0};
+    EXPECT_EQ(ws11_select(0, &r, nullptr, nullptr, &zero), 1);
+    EXPECT_TRUE(FD_ISSET(s, &r));
+    u_long waiting = 0;
+    EXPECT_EQ(ws11_ioctlsocket(s, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2u);
+    ASSERT_EQ(ws11_recv(s, buf, sizeof buf, 0), 2);
+
+    FD_ZERO(&r);
+    FD_SET(s, &r);
+    EXPECT_EQ(ws11_select(0, &r, nullptr, nullptr, &zero), 0);
+    FD_SET(s, &r);
+    timeval wait{5, 0};
+    double start = NowMs();
+    EXPECT_EQ(ws11_select(0, &r, nullptr, nullptr, &wait), 1);
+    EXPECT_LT(NowMs() - start, 4000.0);
+
+    int error = -1, reads = 0;
+    EXPECT_EQ(ReadAll(s, sizeof buf, &error, &reads), "two,three;end\r\n");
+    EXPECT_EQ(error, 0);
+    EXPECT_GE(reads, 3); // pieces come back as they arrive, not gathered
+    ws11_closesocket(s);
+}
+
+TEST(Transfer, SendToASlowReaderSendsEverything)
+{
+    DrainQueue();
+    const int size = 8 * 1024 * 1024;
+    std::string data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = (char)(i % 251);
+    SOCKET s = Open("wsock_bulk");
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(SendLine(s, "SINK " + std::to_string(size) + " 2 65536"));
+    Sink sink;
+    sink.Post();
+    EXPECT_EQ(ws11_send(s, data.data(), size, 0), size) << WSAGetLastError();
+    EXPECT_EQ(sink.runs, 1);
+    EXPECT_TRUE(sink.blockingInside);
+    EXPECT_EQ(ReadAll(s, 256), "GOT 8388608 0\r\n");
+    ws11_closesocket(s);
+}
+
+TEST(Transfer, MessagesRunAndCancelWorksDuringAContinuousStream)
+{
+    DrainQueue();
+    const long long total = 1024LL * 1024 * 1024;
+    SOCKET s = Open("wsock_bulk");
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(SendLine(s, "STREAM " + std::to_string(total)));
+    Sink sink;
+    long long got = 0, postedAt = -1, ranAt = -1;
+    sink.handler = [&] {
+        ranAt = got;
+        ws11_WSACancelBlockingCall();
+    };
+    char buf[2048];
+    int n;
+    while ((n = ws11_recv(s, buf, sizeof buf, 0)) > 0) {
+        got += n;
+        if (postedAt < 0 && got >= 4 * 1024 * 1024) {
+            postedAt = got;
+            sink.Post();
+        }
+    }
+    EXPECT_EQ(n, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    ASSERT_EQ(sink.runs, 1);
+    EXPECT_LT(got, total);
+    // Dispatched within a few ms of data, far from the end.
+    EXPECT_LT(ranAt - postedAt, 256LL * 1024 * 1024);
+    ws11_closesocket(s);
+}
+
+TEST(Lookup, NamesAndDottedAddresses)
+{
+    struct Case {
+        const char* name;
+        int error;
+    } cases[] = {{"localhost", 0}, {"127.0.0.1", 0}, {"no-such-host.invalid", WSAHOST_NOT_FOUND}};
+    for (const Case& c : cases) {
+        double start = NowMs();
+        hostent* h = ws11_gethostbyname(c.name);
+        int error = WSAGetLastError();
+        EXPECT_LT(NowMs() - start, 3000.0) << c.name;
+        if (c.error) {
+            EXPECT_EQ(h, nullptr) << c.name;
+            EXPECT_EQ(error, c.error) << c.name;
+            continue;
+        }
+        ASSERT_NE(h, nullptr) << c.name << ": " << error;
+        EXPECT_EQ(h->h_addrtype, AF_INET);
+        EXPECT_EQ(h->h_length, 4);
+        ASSERT_NE(h->h_addr_list[0], nullptr);
+        EXPECT_EQ(((in_addr*)h->h_addr_list[0])->s_addr, inet_addr("127.0.0.1")) << c.name;
+        ASSERT_NE(h->h_name, nullptr);
+        EXPECT_NE(h->h_aliases, nullptr);
+    }
+    hostent* dotted = ws11_gethostbyname("127.0.0.1");
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_STREQ(dotted->h_name, "127.0.0.1");
+}
+
+} // namespace

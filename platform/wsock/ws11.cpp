@@ -1,0 +1,765 @@
+// The Windows Sockets 1.1 blocking model: see ws11.h.
+//
+// Every socket is non-blocking underneath, tied to an event by WSAEventSelect.
+// A blocking call first tries its operation; only when it would block does it
+// pump the message queue and wait on the socket's event and the queue. Reads
+// go through a large buffer per socket (a Wine socket call is a round trip to
+// the Wine server), and small reads are served from it without a call.
+#include "ws11.h"
+
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kBufferSize = 256 * 1024;
+// Reads at least this big go straight into the caller's buffer.
+constexpr int kDirectRead = 64 * 1024;
+constexpr DWORD kDefaultTimeout = 60000;
+// Messages dispatched per round before the socket is looked at again.
+constexpr int kPumpBatch = 64;
+constexpr long kAllEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
+
+std::atomic<DWORD> g_timeout{kDefaultTimeout};
+
+struct Conn {
+    SOCKET s = INVALID_SOCKET;
+    HANDLE event = nullptr;
+    char* buf = nullptr;
+    int pos = 0;
+    int end = 0;
+    bool nonblocking = false; // FIONBIO as the caller sees it
+    // How the peer ended, from FD_CLOSE: Wine's recv reads a reset as a plain end.
+    bool closeSeen = false;
+    int closeError = 0;
+    bool resetChecked = false;
+
+    int Held() const { return end - pos; }
+};
+
+SRWLOCK g_lock = SRWLOCK_INIT;
+std::unordered_map<SOCKET, Conn*>* g_conns; // made on first use, kept
+
+struct HostStore {
+    hostent entry{};
+    std::string name;
+    std::vector<in_addr> addrs;
+    std::vector<char*> addrList;
+    char* aliases[1] = {nullptr};
+};
+
+struct ThreadState {
+    bool blocking = false;
+    bool cancelled = false;
+    bool quitSeen = false;
+    int quitCode = 0;
+    DWORD lastPump = 0;
+    FARPROC hook = nullptr;
+    HostStore* host = nullptr;
+};
+
+thread_local ThreadState t;
+
+int Fail(int error)
+{
+    WSASetLastError(error);
+    return SOCKET_ERROR;
+}
+
+// One blocking call of this thread: refuses a nested one, and on the way
+// out clears the flags and posts again a WM_QUIT the pump took.
+class Call {
+public:
+    Call()
+    {
+        if (t.blocking) {
+            ok = false;
+            WSASetLastError(WSAEINPROGRESS);
+            return;
+        }
+        t.blocking = true;
+        t.cancelled = false;
+    }
+    ~Call()
+    {
+        if (!ok)
+            return;
+        DWORD error = GetLastError();
+        t.blocking = false;
+        t.cancelled = false;
+        if (t.quitSeen) {
+            t.quitSeen = false;
+            PostQuitMessage(t.quitCode);
+        }
+        SetLastError(error);
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    bool ok = true;
+};
+
+// False when the call must end: cancelled, or a WM_QUIT arrived.
+bool Pump()
+{
+    t.lastPump = GetTickCount();
+    if (t.hook) {
+        for (int i = 0; i < kPumpBatch && !t.cancelled && t.hook(); ++i) {
+        }
+    } else {
+        MSG msg;
+        for (int i = 0; i < kPumpBatch && !t.cancelled && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (msg.message == WM_QUIT) {
+                t.quitSeen = true;
+                t.quitCode = (int)msg.wParam;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return !t.cancelled && !t.quitSeen;
+}
+
+// During continuous data: pump at most once per tick of GetTickCount.
+bool PumpSometimes()
+{
+    return GetTickCount() == t.lastPump || Pump();
+}
+
+ULONGLONG Deadline()
+{
+    return GetTickCount64() + g_timeout.load(std::memory_order_relaxed);
+}
+
+// Waits until `handle` is signalled, dispatching messages meanwhile.
+// 0 when it is, else WSAEINTR or WSAETIMEDOUT.
+int WaitFor(HANDLE handle, ULONGLONG deadline)
+{
+    if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
+        return 0;
+    for (;;) {
+        if (!Pump())
+            return WSAEINTR;
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return WSAETIMEDOUT;
+        // A hook may leave messages it does not want: wait only for new ones then.
+        DWORD r = MsgWaitForMultipleObjectsEx(1, &handle, (DWORD)(deadline - now), QS_ALLINPUT,
+                                              t.hook ? 0 : MWMO_INPUTAVAILABLE);
+        if (r == WAIT_OBJECT_0)
+            return 0;
+        if (r == WAIT_TIMEOUT)
+            return WSAETIMEDOUT;
+        if (r != WAIT_OBJECT_0 + 1)
+            return WSAENETDOWN;
+    }
+}
+
+// Resets the socket's event; notes how the peer ended.
+int TakeEvents(Conn* c, WSANETWORKEVENTS* events)
+{
+    WSANETWORKEVENTS scratch;
+    if (!events)
+        events = &scratch;
+    if (WSAEnumNetworkEvents(c->s, c->event, events) != 0)
+        return WSAGetLastError();
+    if (events->lNetworkEvents & FD_CLOSE) {
+        c->closeSeen = true;
+        c->closeError = events->iErrorCode[FD_CLOSE_BIT];
+    }
+    return 0;
+}
+
+int WaitSocket(Conn* c, ULONGLONG deadline, WSANETWORKEVENTS* events)
+{
+    int error = WaitFor(c->event, deadline);
+    return error ? error : TakeEvents(c, events);
+}
+
+// recv said the stream ended. Wine reads a reset as a plain end and gives
+// FD_CLOSE no error either; an empty send still tells the two apart.
+int Ended(Conn* c)
+{
+    if (!c->closeSeen)
+        TakeEvents(c, nullptr);
+    if (!c->closeError && !c->resetChecked) {
+        c->resetChecked = true;
+        if (::send(c->s, "", 0, 0) == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET)
+            c->closeError = WSAECONNRESET;
+    }
+    return c->closeError ? Fail(c->closeError) : 0;
+}
+
+Conn* Find(SOCKET s)
+{
+    AcquireSRWLockShared(&g_lock);
+    Conn* c = nullptr;
+    if (g_conns) {
+        auto it = g_conns->find(s);
+        if (it != g_conns->end())
+            c = it->second;
+    }
+    ReleaseSRWLockShared(&g_lock);
+    return c;
+}
+
+// The layer's record of s, made (and s made non-blocking) on first use.
+Conn* Attach(SOCKET s)
+{
+    if (Conn* c = Find(s))
+        return c;
+    AcquireSRWLockExclusive(&g_lock);
+    Conn* c = nullptr;
+    int error = 0;
+    if (!g_conns)
+        g_conns = new (std::nothrow) std::unordered_map<SOCKET, Conn*>;
+    if (!g_conns) {
+        error = WSAENOBUFS;
+    } else if (g_conns->count(s)) {
+        c = (*g_conns)[s]; // another thread was first
+    } else if (!(c = new (std::nothrow) Conn) || (c->event = WSACreateEvent()) == WSA_INVALID_EVENT) {
+        error = WSAENOBUFS;
+    } else if (WSAEventSelect(s, c->event, kAllEvents) != 0) {
+        error = WSAGetLastError();
+    } else {
+        c->s = s;
+        (*g_conns)[s] = c;
+    }
+    ReleaseSRWLockExclusive(&g_lock);
+    if (!error)
+        return c;
+    if (c && c->event && c->event != WSA_INVALID_EVENT)
+        WSACloseEvent(c->event);
+    delete c;
+    WSASetLastError(error);
+    return nullptr;
+}
+
+void Forget(SOCKET s)
+{
+    Conn* c = nullptr;
+    AcquireSRWLockExclusive(&g_lock);
+    if (g_conns) {
+        auto it = g_conns->find(s);
+        if (it != g_conns->end()) {
+            c = it->second;
+            g_conns->erase(it);
+        }
+    }
+    ReleaseSRWLockExclusive(&g_lock);
+    if (c) {
+        WSACloseEvent(c->event);
+        std::free(c->buf);
+        delete c;
+    }
+}
+
+int Serve(Conn* c, char* buf, int len, bool peek)
+{
+    int n = len < c->Held() ? len : c->Held();
+    std::memcpy(buf, c->buf + c->pos, n);
+    if (!peek) {
+        c->pos += n;
+        if (c->pos == c->end)
+            c->pos = c->end = 0;
+    }
+    return n;
+}
+
+// Urgent data and reads the buffer has no part in.
+int RecvDirect(Conn* c, char* buf, int len, int flags)
+{
+    ULONGLONG deadline = Deadline();
+    for (;;) {
+        int n = ::recv(c->s, buf, len, flags);
+        if (n == 0)
+            return Ended(c);
+        if (n > 0)
+            return PumpSometimes() ? n : Fail(WSAEINTR);
+        int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK || c->nonblocking)
+            return Fail(error);
+        if ((error = WaitSocket(c, deadline, nullptr)) != 0)
+            return Fail(error);
+    }
+}
+
+// A name lookup on a worker thread; whoever lets go last frees it.
+struct Lookup {
+    std::atomic<int> refs{2};
+    HANDLE done = nullptr;
+    std::string name;
+    int error = 0;
+    std::string canonical;
+    std::vector<in_addr> addrs;
+
+    void Release()
+    {
+        if (refs.fetch_sub(1) == 1) {
+            CloseHandle(done);
+            delete this;
+        }
+    }
+};
+
+int Resolve(const std::string& name, int flags, std::string& canonical, std::vector<in_addr>& addrs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags | AI_CANONNAME;
+    addrinfo* result = nullptr;
+    int error = getaddrinfo(name.c_str(), nullptr, &hints, &result);
+    if (error != 0) {
+        if (error == WSAHOST_NOT_FOUND || error == WSATRY_AGAIN || error == WSANO_RECOVERY || error == WSANO_DATA)
+            return error;
+        return error == EAI_MEMORY ? WSAENOBUFS : WSANO_RECOVERY;
+    }
+    for (addrinfo* a = result; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr)
+            continue;
+        if (canonical.empty() && a->ai_canonname)
+            canonical = a->ai_canonname;
+        in_addr addr = ((const sockaddr_in*)a->ai_addr)->sin_addr;
+        bool seen = false;
+        for (const in_addr& known : addrs)
+            seen = seen || known.s_addr == addr.s_addr;
+        if (!seen)
+            addrs.push_back(addr);
+    }
+    freeaddrinfo(result);
+    if (addrs.empty())
+        return WSANO_DATA;
+    if (canonical.empty())
+        canonical = name;
+    return 0;
+}
+
+DWORD WINAPI LookupThread(void* param)
+{
+    Lookup* l = (Lookup*)param;
+    l->error = Resolve(l->name, 0, l->canonical, l->addrs);
+    SetEvent(l->done);
+    l->Release();
+    return 0;
+}
+
+hostent* StoreHost(const std::string& name, const std::vector<in_addr>& addrs)
+{
+    if (!t.host)
+        t.host = new HostStore;
+    HostStore& h = *t.host;
+    h.name = name;
+    h.addrs = addrs;
+    h.addrList.clear();
+    for (in_addr& a : h.addrs)
+        h.addrList.push_back((char*)&a);
+    h.addrList.push_back(nullptr);
+    h.entry.h_name = &h.name[0];
+    h.entry.h_aliases = h.aliases;
+    h.entry.h_addrtype = AF_INET;
+    h.entry.h_length = 4;
+    h.entry.h_addr_list = h.addrList.data();
+    return &h.entry;
+}
+
+} // namespace
+
+extern "C" {
+
+int ws11_WSAStartup(WORD versionRequested, LPWSADATA data)
+{
+    if (!data)
+        return WSAEFAULT;
+    if (t.blocking)
+        return WSAEINPROGRESS;
+    std::memset(data, 0, sizeof *data);
+    data->wVersion = MAKEWORD(1, 1);
+    data->wHighVersion = MAKEWORD(1, 1);
+    std::strcpy(data->szDescription, "Windows Sockets 1.1 blocking layer");
+    std::strcpy(data->szSystemStatus, "Running");
+    data->iMaxSockets = 32767;
+    data->iMaxUdpDg = 65467;
+    if (LOBYTE(versionRequested) < 1 || (LOBYTE(versionRequested) == 1 && HIBYTE(versionRequested) < 1))
+        return WSAVERNOTSUPPORTED;
+    WSADATA real;
+    return WSAStartup(MAKEWORD(2, 2), &real);
+}
+
+int ws11_WSACleanup(void)
+{
+    if (t.blocking)
+        return Fail(WSAEINPROGRESS);
+    return WSACleanup();
+}
+
+int ws11_WSAGetLastError(void)
+{
+    return WSAGetLastError();
+}
+
+void ws11_WSASetLastError(int error)
+{
+    WSASetLastError(error);
+}
+
+BOOL ws11_WSAIsBlocking(void)
+{
+    return t.blocking;
+}
+
+int ws11_WSACancelBlockingCall(void)
+{
+    if (!t.blocking)
+        return Fail(WSAEINVAL);
+    t.cancelled = true;
+    return 0;
+}
+
+FARPROC ws11_WSASetBlockingHook(FARPROC hook)
+{
+    if (t.blocking) {
+        WSASetLastError(WSAEINPROGRESS);
+        return nullptr;
+    }
+    if (!hook) {
+        WSASetLastError(WSAEFAULT);
+        return nullptr;
+    }
+    FARPROC previous = t.hook;
+    t.hook = hook;
+    // The default hook has no address of its own: a null previous hook means it.
+    return previous;
+}
+
+int ws11_WSAUnhookBlockingHook(void)
+{
+    if (t.blocking)
+        return Fail(WSAEINPROGRESS);
+    t.hook = nullptr;
+    return 0;
+}
+
+DWORD ws11_SetTimeout(DWORD ms)
+{
+    return g_timeout.exchange(ms ? ms : kDefaultTimeout);
+}
+
+DWORD ws11_GetTimeout(void)
+{
+    return g_timeout.load();
+}
+
+SOCKET ws11_socket(int af, int type, int protocol)
+{
+    if (t.blocking) {
+        WSASetLastError(WSAEINPROGRESS);
+        return INVALID_SOCKET;
+    }
+    SOCKET s = ::socket(af, type, protocol);
+    if (s == INVALID_SOCKET)
+        return s;
+    if (!Attach(s)) {
+        int error = WSAGetLastError();
+        ::closesocket(s);
+        WSASetLastError(error);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+int ws11_closesocket(SOCKET s)
+{
+    if (t.blocking)
+        return Fail(WSAEINPROGRESS);
+    Forget(s);
+    return ::closesocket(s);
+}
+
+int ws11_connect(SOCKET s, const sockaddr* name, int namelen)
+{
+    Call call;
+    if (!call.ok)
+        return SOCKET_ERROR;
+    Conn* c = Attach(s);
+    if (!c)
+        return SOCKET_ERROR;
+    if (::connect(s, name, namelen) == 0)
+        return 0;
+    int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK || c->nonblocking)
+        return Fail(error);
+    ULONGLONG deadline = Deadline();
+    for (;;) {
+        WSANETWORKEVENTS events{};
+        if ((error = WaitSocket(c, deadline, &events)) != 0)
+            return Fail(error);
+        if (events.lNetworkEvents & FD_CONNECT) {
+            error = events.iErrorCode[FD_CONNECT_BIT];
+            return error ? Fail(error) : 0;
+        }
+    }
+}
+
+SOCKET ws11_accept(SOCKET s, sockaddr* addr, int* addrlen)
+{
+    Call call;
+    if (!call.ok)
+        return INVALID_SOCKET;
+    Conn* c = Attach(s);
+    if (!c)
+        return INVALID_SOCKET;
+    ULONGLONG deadline = Deadline();
+    for (;;) {
+        SOCKET n = ::accept(s, addr, addrlen);
+        if (n != INVALID_SOCKET) {
+            Conn* nc = Attach(n);
+            if (!nc) {
+                int error = WSAGetLastError();
+                ::closesocket(n);
+                Fail(error);
+                return INVALID_SOCKET;
+            }
+            nc->nonblocking = c->nonblocking;
+            return n;
+        }
+        int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK || c->nonblocking
+            || (error = WaitSocket(c, deadline, nullptr)) != 0) {
+            Fail(error);
+            return INVALID_SOCKET;
+        }
+    }
+}
+
+int ws11_send(SOCKET s, const char* buf, int len, int flags)
+{
+    Call call;
+    if (!call.ok)
+        return SOCKET_ERROR;
+    Conn* c = Attach(s);
+    if (!c)
+        return SOCKET_ERROR;
+    if (len < 0 || (len > 0 && !buf))
+        return Fail(WSAEFAULT);
+    int done = 0;
+    ULONGLONG deadline = Deadline();
+    while (done < len) {
+        int n = ::send(s, buf + done, len - done, flags);
+        if (n > 0) {
+            done += n;
+            deadline = Deadline();
+            if (done < len && !PumpSometimes())
+                return Fail(WSAEINTR);
+            continue;
+        }
+        int error = n == 0 ? WSAEWOULDBLOCK : WSAGetLastError();
+        if (error != WSAEWOULDBLOCK)
+            return Fail(error);
+        if (c->nonblocking)
+            return done ? done : Fail(error);
+        if ((error = WaitSocket(c, deadline, nullptr)) != 0)
+            return Fail(error);
+    }
+    return len;
+}
+
+int ws11_recv(SOCKET s, char* buf, int len, int flags)
+{
+    Call call;
+    if (!call.ok)
+        return SOCKET_ERROR;
+    Conn* c = Attach(s);
+    if (!c)
+        return SOCKET_ERROR;
+    if (len < 0 || (len > 0 && !buf))
+        return Fail(WSAEFAULT);
+    bool peek = (flags & MSG_PEEK) != 0;
+    if (flags & MSG_OOB)
+        return RecvDirect(c, buf, len, flags);
+    if (c->Held() > 0)
+        return Serve(c, buf, len, peek);
+    if (len == 0)
+        return 0;
+    if (len >= kDirectRead && !peek)
+        return RecvDirect(c, buf, len, flags);
+    if (!c->buf && !(c->buf = (char*)std::malloc(kBufferSize)))
+        return Fail(WSAENOBUFS);
+    ULONGLONG deadline = Deadline();
+    for (;;) {
+        int n = ::recv(s, c->buf, kBufferSize, flags & ~MSG_PEEK);
+        if (n > 0) {
+            c->pos = 0;
+            c->end = n;
+            // Data read before a cancel stays held for the next call.
+            if (!PumpSometimes())
+                return Fail(WSAEINTR);
+            return Serve(c, buf, len, peek);
+        }
+        if (n == 0)
+            return Ended(c);
+        int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK || c->nonblocking)
+            return Fail(error);
+        if ((error = WaitSocket(c, deadline, nullptr)) != 0)
+            return Fail(error);
+    }
+}
+
+int ws11_ioctlsocket(SOCKET s, long cmd, u_long* argp)
+{
+    if (t.blocking)
+        return Fail(WSAEINPROGRESS);
+    if (!argp)
+        return Fail(WSAEFAULT);
+    Conn* c = Attach(s);
+    if (!c)
+        return SOCKET_ERROR;
+    if (cmd == (long)FIONBIO) {
+        c->nonblocking = *argp != 0;
+        return 0;
+    }
+    if (cmd == (long)FIONREAD) {
+        u_long waiting = 0;
+        if (::ioctlsocket(s, FIONREAD, &waiting) != 0)
+            return SOCKET_ERROR;
+        *argp = waiting + (u_long)c->Held();
+        return 0;
+    }
+    return ::ioctlsocket(s, cmd, argp);
+}
+
+int ws11_select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout)
+{
+    Call call;
+    if (!call.ok)
+        return SOCKET_ERROR;
+    fd_set* sets[3] = {readfds, writefds, exceptfds};
+    fd_set wanted[3];
+    std::vector<HANDLE> events;
+    std::vector<SOCKET> owners;
+    for (int i = 0; i < 3; ++i) {
+        FD_ZERO(&wanted[i]);
+        if (!sets[i])
+            continue;
+        wanted[i] = *sets[i];
+        for (u_int k = 0; k < wanted[i].fd_count; ++k) {
+            Conn* c = Attach(wanted[i].fd_array[k]);
+            if (!c)
+                return SOCKET_ERROR;
+            bool known = false;
+            for (HANDLE e : events)
+                known = known || e == c->event;
+            if (!known && events.size() < MAXIMUM_WAIT_OBJECTS - 1) {
+                events.push_back(c->event);
+                owners.push_back(c->s);
+            }
+        }
+    }
+    bool bounded = timeout != nullptr;
+    ULONGLONG deadline = bounded ? GetTickCount64() + (ULONGLONG)timeout->tv_sec * 1000 + timeout->tv_usec / 1000
+                                 : Deadline();
+    for (;;) {
+        fd_set found[3];
+        fd_set held;
+        FD_ZERO(&held);
+        for (u_int k = 0; k < wanted[0].fd_count; ++k) {
+            Conn* c = Find(wanted[0].fd_array[k]);
+            if (c && c->Held() > 0)
+                FD_SET(c->s, &held);
+        }
+        for (int i = 0; i < 3; ++i)
+            found[i] = wanted[i];
+        timeval zero{0, 0};
+        int n = 0;
+        if (wanted[0].fd_count + wanted[1].fd_count + wanted[2].fd_count > 0) {
+            n = ::select(nfds, sets[0] ? &found[0] : nullptr, sets[1] ? &found[1] : nullptr,
+                         sets[2] ? &found[2] : nullptr, &zero);
+            if (n == SOCKET_ERROR)
+                return SOCKET_ERROR;
+        }
+        for (u_int k = 0; k < held.fd_count; ++k) {
+            if (!FD_ISSET(held.fd_array[k], &found[0])) {
+                FD_SET(held.fd_array[k], &found[0]);
+                ++n;
+            }
+        }
+        ULONGLONG now = GetTickCount64();
+        if (n > 0 || (bounded && now >= deadline)) {
+            for (int i = 0; i < 3; ++i)
+                if (sets[i])
+                    *sets[i] = found[i];
+            return n;
+        }
+        if (now >= deadline)
+            return Fail(WSAETIMEDOUT);
+        if (!Pump())
+            return Fail(WSAEINTR);
+        now = GetTickCount64();
+        DWORD wait = now >= deadline ? 0 : (DWORD)(deadline - now);
+        // More sockets than one wait can watch: look again every few ms.
+        bool partial = wanted[0].fd_count + wanted[1].fd_count + wanted[2].fd_count > events.size();
+        if (partial && wait > 10)
+            wait = 10;
+        DWORD r = MsgWaitForMultipleObjectsEx((DWORD)events.size(), events.data(), wait, QS_ALLINPUT,
+                                              t.hook ? 0 : MWMO_INPUTAVAILABLE);
+        if (r < WAIT_OBJECT_0 + events.size()) {
+            for (size_t k = 0; k < events.size(); ++k)
+                if (WaitForSingleObject(events[k], 0) == WAIT_OBJECT_0)
+                    if (Conn* c = Find(owners[k]))
+                        TakeEvents(c, nullptr);
+        }
+    }
+}
+
+hostent* ws11_gethostbyname(const char* name)
+{
+    Call call;
+    if (!call.ok)
+        return nullptr;
+    if (!name) {
+        WSASetLastError(WSAEFAULT);
+        return nullptr;
+    }
+    std::string canonical;
+    std::vector<in_addr> addrs;
+    // A dotted address needs no lookup and no thread.
+    if (Resolve(name, AI_NUMERICHOST, canonical, addrs) == 0)
+        return StoreHost(name, addrs);
+    Lookup* l = new (std::nothrow) Lookup;
+    if (!l) {
+        WSASetLastError(WSAENOBUFS);
+        return nullptr;
+    }
+    l->name = name;
+    l->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = l->done ? CreateThread(nullptr, 0, LookupThread, l, 0, nullptr) : nullptr;
+    if (!thread) {
+        if (l->done)
+            CloseHandle(l->done);
+        delete l;
+        WSASetLastError(WSAENOBUFS);
+        return nullptr;
+    }
+    CloseHandle(thread);
+    int error = WaitFor(l->done, Deadline());
+    hostent* result = nullptr;
+    if (!error) {
+        error = l->error;
+        if (!error)
+            result = StoreHost(l->canonical, l->addrs);
+    }
+    l->Release();
+    if (!result)
+        WSASetLastError(error);
+    return result;
+}
+
+} // extern "C"

@@ -1,0 +1,62 @@
+// The Windows Sockets 1.1 blocking model on top of ws2_32.
+//
+// Include this in place of winsock.h. It brings in <winsock2.h> for the
+// types and the calls that never block (htons, inet_addr, bind, listen,
+// getsockname, setsockopt, shutdown ...), which are used as they are. Every
+// call that can block, and the 1.1 blocking-hook calls, has a ws11_ twin:
+// the plain Winsock names stay the real ws2_32 ones, so nothing is renamed
+// behind the compiler's back and both can be linked into one program.
+//
+// A blocking ws11_ call waits on its (non-blocking) socket and the thread's
+// message queue together and dispatches messages meanwhile. A handler may
+// call ws11_WSACancelBlockingCall (the call then fails with WSAEINTR); any
+// other ws11_ call made while one is pending on the same thread fails at
+// once with WSAEINPROGRESS. A WM_QUIT seen while waiting ends the call with
+// WSAEINTR and is posted again when the call returns. Every wait ends after
+// ws11_GetTimeout() ms without progress with WSAETIMEDOUT.
+//
+// Sockets are made by ws11_socket or ws11_accept (a socket from elsewhere is
+// taken over on first use) and must be closed with ws11_closesocket.
+#pragma once
+#include <winsock2.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int ws11_WSAStartup(WORD versionRequested, LPWSADATA data); // reports 1.1
+int ws11_WSACleanup(void);
+int ws11_WSAGetLastError(void);
+void ws11_WSASetLastError(int error);
+
+BOOL ws11_WSAIsBlocking(void);
+// Ends the calling thread's pending blocking call with WSAEINTR; fails with
+// WSAEINVAL when none is pending.
+int ws11_WSACancelBlockingCall(void);
+// The hook replaces the default message pump (PeekMessage, TranslateMessage,
+// DispatchMessage); it is called until it returns FALSE before each wait.
+FARPROC ws11_WSASetBlockingHook(FARPROC hook);
+int ws11_WSAUnhookBlockingHook(void);
+
+SOCKET ws11_socket(int af, int type, int protocol);
+int ws11_connect(SOCKET s, const struct sockaddr* name, int namelen);
+SOCKET ws11_accept(SOCKET s, struct sockaddr* addr, int* addrlen);
+int ws11_send(SOCKET s, const char* buf, int len, int flags); // all of buf, or an error
+int ws11_recv(SOCKET s, char* buf, int len, int flags);
+int ws11_closesocket(SOCKET s);
+// A NULL timeout waits at most the layer's time-out (then WSAETIMEDOUT).
+int ws11_select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const struct timeval* timeout);
+// FIONREAD counts bytes the layer holds; FIONBIO makes the ws11_ calls on s
+// return WSAEWOULDBLOCK instead of waiting.
+int ws11_ioctlsocket(SOCKET s, long cmd, u_long* argp);
+// The result lives in storage of the calling thread until its next lookup.
+struct hostent* ws11_gethostbyname(const char* name);
+
+// The layer's upper bound for one wait, in ms (0 restores the default of
+// 60 s); returns the previous value.
+DWORD ws11_SetTimeout(DWORD ms);
+DWORD ws11_GetTimeout(void);
+
+#ifdef __cplusplus
+}
+#endif
