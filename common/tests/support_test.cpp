@@ -240,12 +240,14 @@ TEST(HelpPath, LanguageModuleDirectoryElseTheProgramsOwn)
 
 TEST_F(LanguageModule, DeepInstallDirectoryStillLoads)
 {
+    // Deeper than the 143 characters the module name was once read with, yet
+    // within MAX_PATH for the files below it, wherever the build tree lies.
     std::string dir = qortest::FreshDir("deep");
-    for (int i = 0; i < 6; ++i) {
-        dir += std::string(30, (char)('a' + i)) + "\\";
+    for (char c = 'a'; dir.size() < 200; ++c) {
+        dir += std::string(dir.size() < 170 ? 30 : 200 - dir.size(), c) + "\\";
         CreateDirectoryA(dir.c_str(), nullptr);
     }
-    ASSERT_GT(dir.size(), 200u);
+    ASSERT_GT(dir.size(), 143u);
     CreateDirectoryA((dir + "english").c_str(), nullptr);
     ASSERT_TRUE(CopyFileA((FixtureDir() + "prog\\NLSPROG.DLL").c_str(), (dir + "NLSPROG.DLL").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((FixtureDir() + "prog\\english\\NLSPROGR.NLS").c_str(),

@@ -370,6 +370,23 @@ hostent* StoreHost(const std::string& name, const std::vector<in_addr>& addrs)
     return &h.entry;
 }
 
+// What a caller gets back as the previous hook while none is set: one
+// message, as the 1.1 default hook did; setting it again restores the pump.
+BOOL WINAPI DefaultHook()
+{
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return FALSE;
+    if (msg.message == WM_QUIT) {
+        t.quitSeen = true;
+        t.quitCode = (int)msg.wParam;
+        return FALSE;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return TRUE;
+}
+
 } // namespace
 
 extern "C" {
@@ -433,9 +450,9 @@ FARPROC ws11_WSASetBlockingHook(FARPROC hook)
         WSASetLastError(WSAEFAULT);
         return nullptr;
     }
-    FARPROC previous = t.hook;
-    t.hook = hook;
-    // The default hook has no address of its own: a null previous hook means it.
+    FARPROC previous = t.hook ? t.hook : (FARPROC)(void (*)())DefaultHook;
+    // The default hook stands for the layer's own pump.
+    t.hook = hook == (FARPROC)(void (*)())DefaultHook ? nullptr : hook;
     return previous;
 }
 

@@ -13,7 +13,9 @@
 // other ws11_ call made while one is pending on the same thread fails at
 // once with WSAEINPROGRESS. A WM_QUIT seen while waiting ends the call with
 // WSAEINTR and is posted again when the call returns. Every wait ends after
-// ws11_GetTimeout() ms without progress with WSAETIMEDOUT.
+// ws11_GetTimeout() ms without progress with WSAETIMEDOUT. Data already
+// waiting is returned without a wait; while data keeps coming, messages are
+// still dispatched, at most once per millisecond.
 //
 // Sockets are made by ws11_socket or ws11_accept (a socket from elsewhere is
 // taken over on first use) and must be closed with ws11_closesocket.
@@ -33,8 +35,10 @@ BOOL ws11_WSAIsBlocking(void);
 // Ends the calling thread's pending blocking call with WSAEINTR; fails with
 // WSAEINVAL when none is pending.
 int ws11_WSACancelBlockingCall(void);
-// The hook replaces the default message pump (PeekMessage, TranslateMessage,
+// The hook replaces the layer's message pump (PeekMessage, TranslateMessage,
 // DispatchMessage); it is called until it returns FALSE before each wait.
+// Without one set, the previous hook returned is the default hook; setting
+// that again (or unhooking) brings the layer's pump back.
 FARPROC ws11_WSASetBlockingHook(FARPROC hook);
 int ws11_WSAUnhookBlockingHook(void);
 

@@ -47,6 +47,8 @@ class Handler(socketserver.StreamRequestHandler):
         if cmd == "BURST":
             sock.sendall(pattern(int(words[1])))
         elif cmd == "STREAM":
+            # A deep send buffer keeps the stream from running dry between writes.
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 * 1024 * 1024)
             send_pattern(sock, int(words[1]))
         elif cmd == "SINK":
             total, delay = int(words[1]), int(words[2])

@@ -169,7 +169,8 @@ int main()
     std::string dir = UnixPath(cwd);
     int port = FreePort();
     std::string pidFile = dir + "/bulk.pid";
-    std::string start = "/usr/bin/python3 '" QOR_SOURCE_DIR "/tools/servers/bulk.py' --host 127.0.0.1 --port "
+    // Under timeout, so that a bench that dies cannot leave it running.
+    std::string start = "timeout 900 /usr/bin/python3 '" QOR_SOURCE_DIR "/tools/servers/bulk.py' --host 127.0.0.1 --port "
                         + std::to_string(port) + " >/dev/null 2>&1 & echo $! > '" + pidFile + "'";
     if (!Shell(start, dir + "/bulk.started", 10000)) {
         std::printf("error: cannot start bulk.py\n");
@@ -190,7 +191,7 @@ int main()
         result = 1;
     } else {
         double layer = Best([&] { return LayerRun(port); });
-        double plain = Best([&] { return PlainRun(port); });
+        double plain = PlainRun(port); // slow: one run is enough
         std::printf("wsock_recv_mb_s: %.1f MB/s\n", layer);
         std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
         if (GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES) {

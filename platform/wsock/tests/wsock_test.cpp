@@ -200,11 +200,49 @@ TEST_F(SilentPeer, MessageRunsInsideRecvAndItsCancelEndsRecvWithEintr)
     ASSERT_EQ(sink.runs, 1);
     EXPECT_TRUE(sink.blockingInside);
     EXPECT_LT(end - cancelledAt, 100.0);
-    printf("cancel to return: %.2f ms\n", end - cancelledAt);
     EXPECT_FALSE(ws11_WSAIsBlocking());
     // Nothing pending any more: a cancel now is refused.
     EXPECT_EQ(ws11_WSACancelBlockingCall(), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+TEST_F(SilentPeer, EveryWaitingCallDispatchesAndEndsWithEintrOnCancel)
+{
+    sockaddr_in listenAt;
+    SOCKET listener = Listen(listenAt);
+    // More than the kernel holds for a peer that never reads.
+    std::string lots(64 * 1024 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::function<bool()> call; // true when it failed
+    } cases[] = {
+        {"recv", [&] {
+             char buf[16];
+             return ws11_recv(s, buf, sizeof buf, 0) == SOCKET_ERROR;
+         }},
+        {"accept", [&] { return ws11_accept(listener, nullptr, nullptr) == INVALID_SOCKET; }},
+        {"send to a peer that does not read", [&] {
+             return ws11_send(s, lots.data(), (int)lots.size(), 0) == SOCKET_ERROR;
+         }},
+        {"select", [&] {
+             fd_set r;
+             FD_ZERO(&r);
+             FD_SET(s, &r);
+             timeval wait{30, 0};
+             return ws11_select(0, &r, nullptr, nullptr, &wait) == SOCKET_ERROR;
+         }},
+    };
+    for (const Case& c : cases) {
+        Sink sink;
+        sink.handler = [] { ws11_WSACancelBlockingCall(); };
+        sink.Post();
+        EXPECT_TRUE(c.call()) << c.name;
+        EXPECT_EQ(WSAGetLastError(), WSAEINTR) << c.name;
+        EXPECT_EQ(sink.runs, 1) << c.name;
+        EXPECT_TRUE(sink.blockingInside) << c.name;
+        EXPECT_FALSE(ws11_WSAIsBlocking()) << c.name;
+    }
+    ws11_closesocket(listener);
 }
 
 TEST_F(SilentPeer, EveryCallFromInsideAPendingCallFailsWithEinprogress)
@@ -294,6 +332,28 @@ TEST_F(SilentPeer, WaitsEndInTimeoutAfterTheLayerBound)
     ws11_closesocket(listener);
 }
 
+TEST_F(SilentPeer, NonBlockingModeReturnsWouldBlockInsteadOfWaiting)
+{
+    sockaddr_in listenAt;
+    SOCKET listener = Listen(listenAt);
+    u_long on = 1, off = 0;
+    ASSERT_EQ(ws11_ioctlsocket(s, FIONBIO, &on), 0);
+    ASSERT_EQ(ws11_ioctlsocket(listener, FIONBIO, &on), 0);
+    char buf[16];
+    double start = NowMs();
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_EQ(ws11_accept(listener, nullptr, nullptr), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_LT(NowMs() - start, 100.0);
+
+    ASSERT_EQ(ws11_ioctlsocket(s, FIONBIO, &off), 0);
+    ws11_SetTimeout(200);
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    ws11_closesocket(listener);
+}
+
 TEST_F(SilentPeer, QuitTakenDuringAWaitReachesTheProgramsLoop)
 {
     Sink sink;
@@ -330,7 +390,8 @@ BOOL CALLBACK CountingHook()
 
 TEST_F(SilentPeer, BlockingHookReplacesThePump)
 {
-    EXPECT_EQ(ws11_WSASetBlockingHook((FARPROC)(void (*)())CountingHook), nullptr);
+    FARPROC standard = ws11_WSASetBlockingHook((FARPROC)(void (*)())CountingHook);
+    ASSERT_NE(standard, nullptr);
     hookCalls = 0;
     Sink sink;
     sink.handler = [] { ws11_WSACancelBlockingCall(); };
@@ -340,7 +401,18 @@ TEST_F(SilentPeer, BlockingHookReplacesThePump)
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
     EXPECT_EQ(sink.runs, 1);
     EXPECT_GT(hookCalls, 0);
+
+    // Putting back the hook it returned restores the layer's own pump.
+    EXPECT_EQ(ws11_WSASetBlockingHook(standard), (FARPROC)(void (*)())CountingHook);
+    hookCalls = 0;
+    sink.Post();
+    EXPECT_EQ(ws11_recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(sink.runs, 2);
+    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(ws11_WSASetBlockingHook((FARPROC)(void (*)())CountingHook), standard);
     EXPECT_EQ(ws11_WSAUnhookBlockingHook(), 0);
+    EXPECT_EQ(ws11_WSASetBlockingHook(standard), standard);
 }
 
 TEST(Connect, AcceptDispatchesMessagesUntilAClientComes)
@@ -360,6 +432,11 @@ TEST(Connect, AcceptDispatchesMessagesUntilAClientComes)
     ASSERT_NE(server, INVALID_SOCKET) << WSAGetLastError();
     EXPECT_EQ(sink.runs, 1);
     EXPECT_TRUE(sink.blockingInside);
+    fd_set w;
+    FD_ZERO(&w);
+    FD_SET(server, &w);
+    timeval zero{0, 0};
+    EXPECT_EQ(ws11_select(0, nullptr, &w, nullptr, &zero), 1);
     EXPECT_TRUE(SendLine(server, "ping"));
     char buf[16] = {};
     EXPECT_EQ(recv(client, buf, sizeof buf, 0), 6);
@@ -493,10 +570,21 @@ TEST(Transfer, SendToASlowReaderSendsEverything)
 TEST(Transfer, MessagesRunAndCancelWorksDuringAContinuousStream)
 {
     DrainQueue();
+    // Deep buffers, filled before the first read: the socket does not run
+    // dry for many megabytes, so only a pump between reads runs the message.
     const long long total = 1024LL * 1024 * 1024;
-    SOCKET s = Open("wsock_bulk");
-    ASSERT_NE(s, INVALID_SOCKET);
+    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int deep = 4 * 1024 * 1024;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&deep, sizeof deep);
+    sockaddr_in a = Address(qortest::ServerAddress("wsock_bulk"));
+    ASSERT_EQ(ws11_connect(s, (sockaddr*)&a, sizeof a), 0) << WSAGetLastError();
     ASSERT_TRUE(SendLine(s, "STREAM " + std::to_string(total)));
+    u_long waiting = 0;
+    for (int i = 0; i < 100 && waiting < 6u * 1024 * 1024; ++i) {
+        Sleep(30);
+        ASSERT_EQ(ws11_ioctlsocket(s, FIONREAD, &waiting), 0);
+    }
+    ASSERT_GT(waiting, 6u * 1024 * 1024);
     Sink sink;
     long long got = 0, postedAt = -1, ranAt = -1;
     sink.handler = [&] {
@@ -507,7 +595,7 @@ TEST(Transfer, MessagesRunAndCancelWorksDuringAContinuousStream)
     int n;
     while ((n = ws11_recv(s, buf, sizeof buf, 0)) > 0) {
         got += n;
-        if (postedAt < 0 && got >= 4 * 1024 * 1024) {
+        if (postedAt < 0 && got >= 256 * 1024) {
             postedAt = got;
             sink.Post();
         }
@@ -516,8 +604,8 @@ TEST(Transfer, MessagesRunAndCancelWorksDuringAContinuousStream)
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
     ASSERT_EQ(sink.runs, 1);
     EXPECT_LT(got, total);
-    // Dispatched within a few ms of data, far from the end.
-    EXPECT_LT(ranAt - postedAt, 256LL * 1024 * 1024);
+    // Within a few ms of data, long before the buffered megabytes are read.
+    EXPECT_LT(ranAt - postedAt, (long long)waiting / 2);
     ws11_closesocket(s);
 }
 
