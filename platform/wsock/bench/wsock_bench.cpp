@@ -1,8 +1,9 @@
 // Download speed from a loopback server: the blocking layer's recv and a
-// plain ws2_32 recv loop, both in 2048-byte reads, and curl on the same
-// server. Starts bulk.py itself (Wine runs Linux programs by their Z: path)
+// plain ws2_32 recv loop, both in 2048-byte reads, NETHINGE.DLL's
+// COMMREAD/COMMWAITFORDATA in 4096-byte reads, and curl on the same server. Starts bulk.py itself (Wine runs Linux programs by their Z: path)
 // and ends it by its process id.
 #include "ws11.h"
+#include "nethinge.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,38 @@ double PlainRun(int port)
     return got == kSize ? got / 1048576.0 / took : 0;
 }
 
+// The installed NETHINGE.DLL, bound by name as its callers bind it.
+double NethingeRun(HMODULE library, int port)
+{
+    auto open = (decltype(&COMMOPEN))(void*)GetProcAddress(library, "COMMOPEN");
+    auto wait = (decltype(&COMMWAITFORDATA))(void*)GetProcAddress(library, "COMMWAITFORDATA");
+    auto read = (decltype(&COMMREAD))(void*)GetProcAddress(library, "COMMREAD");
+    auto write = (decltype(&COMMWRITEBLOCK))(void*)GetProcAddress(library, "COMMWRITEBLOCK");
+    auto close = (decltype(&COMMCLOSE))(void*)GetProcAddress(library, "COMMCLOSE");
+    auto initial = (decltype(&COMMINITIAL))(void*)GetProcAddress(library, "COMMINITIAL");
+    if (!open || !wait || !read || !write || !close || !initial || !initial())
+        return 0;
+    WORD a, b;
+    int h = open("127.0.0.1", 1, port, 0, &a, &b);
+    if (h < 0)
+        return 0;
+    std::string request = "STREAM " + std::to_string(kSize) + "\r\n";
+    write(h, request.data(), (int)request.size());
+    char buf[4096];
+    long long got = 0;
+    double start = NowSeconds();
+    for (;;) {
+        int n = read(h, buf, sizeof buf);
+        if (n > 0)
+            got += n;
+        else if (n < 0 || !wait(h, 30))
+            break;
+    }
+    double took = NowSeconds() - start;
+    close(h);
+    return got == kSize ? got / 1048576.0 / took : 0;
+}
+
 double CurlRun(const std::string& dir, int port)
 {
     std::string out = dir + "/curl.txt";
@@ -193,6 +226,13 @@ int main()
         double layer = Best([&] { return LayerRun(port); });
         double plain = PlainRun(port); // slow: one run is enough
         std::printf("wsock_recv_mb_s: %.1f MB/s\n", layer);
+        if (HMODULE nethinge = LoadLibraryA("..\\dist\\NETHINGE.DLL")) {
+            std::printf("nethinge_read_mb_s: %.1f MB/s\n", Best([&] { return NethingeRun(nethinge, port); }));
+            FreeLibrary(nethinge);
+        } else {
+            std::printf("error: ..\\dist\\NETHINGE.DLL not found\n");
+            result = 1;
+        }
         std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
         if (GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES) {
             double curl = Best([&] { return CurlRun(dir, port); });
