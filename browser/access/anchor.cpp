@@ -227,3 +227,29 @@ void Anchor_freeAll()
     winmem_free(g_table);
     g_table = nullptr;
 }
+
+int Anchor_rename(ParentAnchor* anchor, LPCSTR address)
+{
+    if (!anchor || !address || !g_table)
+        return 0;
+    char* copy = Str_duplicate(address);
+    if (!copy)
+        return 0;
+    WList& to = g_table[Anchor_hash(address)];
+    if (!to && !(to = WList_new())) {
+        winmem_free(copy);
+        return 0;
+    }
+    // The anchor moves to the bucket of its new address, so lookups find it there.
+    WList_removeObject(g_table[Anchor_hash(anchor->address)], anchor);
+    WList_addObject(to, anchor);
+    if (WList_objectAt(to, 0) != anchor) {
+        WList_addObject(g_table[Anchor_hash(anchor->address)], anchor);
+        winmem_free(copy);
+        return 0;
+    }
+    winmem_free(anchor->address);
+    anchor->address = copy;
+    anchor->foldedHash = foldedHash(copy);
+    return 1;
+}

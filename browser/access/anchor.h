@@ -40,6 +40,8 @@ void Anchor_setProtocol(Anchor* anchor, AccessMethod* protocol);
 AccessMethod* Anchor_protocol(Anchor* anchor);
 void Anchor_setPhysical(Anchor* anchor, LPCSTR address);
 LPCSTR Anchor_physical(Anchor* anchor);
+// Gives a document anchor a new address (a followed redirect); 1 when done.
+int Anchor_rename(ParentAnchor* anchor, LPCSTR address);
 // Frees every anchor and the table (exit clean-up).
 void Anchor_freeAll();
 

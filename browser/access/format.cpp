@@ -5,6 +5,7 @@
 #include "accessres.h"
 #include "anchor.h"
 #include "loadstate.h"
+#include "net.h"
 #include "services.h"
 #include "winmem.h"
 #include "funnel.h"
@@ -21,7 +22,6 @@ Presentation* g_default;
 // Copies of "*" rows with a wanted output filled in, one per row and output;
 // a converter may keep the pointer it was given.
 WList g_outputCopies;
-char* g_buffer;  // the shared FORMAT_READ_SIZE input buffer
 
 const char kNoViewerText[] = "You don't have a viewer defined for this content type.  Do you want to save it to disk?";
 
@@ -167,21 +167,6 @@ Stream* streamStack(FormatAtom* input, FormatAtom* wanted, Stream* sink, Anchor*
     }
 }
 
-// One read of at most `size` bytes: the count, 0 at the end, or a negative status.
-int readBlock(int handle, int fileFlag, char* buffer, int size)
-{
-    if (fileFlag || handle < FORMAT_HANDLE_SOCKET) {
-        UINT count = _lread((HFILE)handle, buffer, (UINT)size);
-        return count == (UINT)HFILE_ERROR ? -1 : (int)count;
-    }
-    int count = ws11_recv((SOCKET)(handle - FORMAT_HANDLE_SOCKET), buffer, size, 0);
-    if (count == SOCKET_ERROR) {
-        int error = ws11_WSAGetLastError();
-        return error ? -error : -1;
-    }
-    return count;
-}
-
 void showProgress()
 {
     transferState.name[240] = '\0';
@@ -285,10 +270,8 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
     if (!stream || !stream->isa)
         return -1;
     const StreamClass calls = *stream->isa;
-    if (!g_buffer && !(g_buffer = (char*)winmem_alloc(FORMAT_READ_SIZE)))
-        return -1;
-    if (g_hooks.Net_bindInput)
-        g_hooks.Net_bindInput(handle);
+    // The shared reader: bytes a protocol read ahead on this handle come first.
+    Net_bindInputAs(handle, fileFlag);
 
     int result;
     for (;;) {
@@ -296,7 +279,8 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
             result = ACCESS_CANCELLED;
             break;
         }
-        int count = readBlock(handle, fileFlag, g_buffer, FORMAT_READ_SIZE);
+        const char* data = nullptr;
+        int count = Net_readBlock(&data);
         if (count <= 0) {
             result = count == 0 ? ACCESS_LOADED : count;
             break;
@@ -306,7 +290,7 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
         transferState.byteCount += count;
         showProgress();
         if (calls.put_block)
-            calls.put_block(stream, g_buffer, count);
+            calls.put_block(stream, data, count);
         dispatchOne();
     }
     if (result != ACCESS_LOADED && g_hooks.logoStopAnimation)
@@ -342,8 +326,6 @@ void Format_freeConversions(int freeBuffer)
     freeRows(g_outputCopies);
     freeRow(g_default);
     g_default = nullptr;
-    if (freeBuffer) {
-        winmem_free(g_buffer);
-        g_buffer = nullptr;
-    }
+    if (freeBuffer)
+        Net_freeInput();
 }

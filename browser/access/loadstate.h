@@ -3,9 +3,23 @@
 #pragma once
 #include <cstdint>
 
+struct FormatAtom;
+
 extern int16_t cancelRequested;  // the user's Cancel, tested before every read
+extern int16_t loadActive;       // 1 while a protocol's load routine runs
+extern int16_t usingProxy;       // 1 when the last resolution put a proxy in front
 extern int16_t inlineImageMark;  // 1 while the view fetches inline images
 extern int32_t contentLength;    // of the current reply, 0 when unknown
+// The Location of the current reply (a winmem string the MIME parser sets,
+// relative or absolute); the load manager empties it before every request.
+extern char* redirectAddress;
+
+// Settings for the next request.
+extern FormatAtom* wantedFormat;  // null: "www/present"
+extern int16_t requestMethod;     // REQUEST_GET, REQUEST_POST, REQUEST_HEAD
+extern char* postData;            // the body of a POST (a winmem string), or null
+extern int16_t http10Requests;    // 1 full HTTP/1.0 requests, 0 simple requests
+enum { REQUEST_GET = 0, REQUEST_POST = 1, REQUEST_HEAD = 2 };
 
 // The view's transfer state.
 struct TransferState {

@@ -10,20 +10,33 @@ namespace {
 // Pointer-sized handle word, padded so the caller's address keeps the heap's alignment.
 struct alignas(16) Header {
     void* handle;
+    uint32_t size;  // the caller's bytes, for the free-memory counter
 };
 static_assert(sizeof(Header) == 16);
+
+// Win32 reports no free global memory per allocation: the browser's figure is
+// a fixed pool less the bytes its blocks hold.
+const uint32_t kPool = 1024u * 1024 * 1024;
+volatile LONG64 g_inUse;
+
+void count(int64_t bytes)
+{
+    InterlockedExchangeAdd64(&g_inUse, bytes);
+}
 
 Header* headerOf(void* address)
 {
     return (Header*)address - 1;
 }
 
-void* place(void* block)
+void* place(void* block, uint32_t size)
 {
     if (!block)
         return nullptr;
     Header* header = (Header*)block;
     header->handle = block;
+    header->size = size;
+    count(size);
     return header + 1;
 }
 
@@ -31,7 +44,7 @@ void* place(void* block)
 
 void* winmem_alloc(uint32_t size)
 {
-    return place(HeapAlloc(GetProcessHeap(), 0, sizeof(Header) + (SIZE_T)size));
+    return place(HeapAlloc(GetProcessHeap(), 0, sizeof(Header) + (SIZE_T)size), size);
 }
 
 void* winmem_allocZeroed(uint32_t count, uint32_t size)
@@ -39,7 +52,7 @@ void* winmem_allocZeroed(uint32_t count, uint32_t size)
     uint64_t bytes = (uint64_t)count * size;
     if (bytes > UINT32_MAX)
         return nullptr;
-    return place(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Header) + (SIZE_T)bytes));
+    return place(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Header) + (SIZE_T)bytes), (uint32_t)bytes);
 }
 
 void* winmem_realloc(void* address, uint32_t newSize)
@@ -50,7 +63,12 @@ void* winmem_realloc(void* address, uint32_t newSize)
     if (!header->handle)
         return nullptr;
     // HeapReAlloc leaves the block as it was when it fails.
-    return place(HeapReAlloc(GetProcessHeap(), 0, header->handle, sizeof(Header) + (SIZE_T)newSize));
+    uint32_t oldSize = header->size;
+    void* block = HeapReAlloc(GetProcessHeap(), 0, header->handle, sizeof(Header) + (SIZE_T)newSize);
+    if (!block)
+        return nullptr;
+    count(-(int64_t)oldSize);
+    return place(block, newSize);
 }
 
 void winmem_free(void* address)
@@ -62,6 +80,13 @@ void winmem_free(void* address)
     if (!block)
         return;
     header->handle = nullptr;
+    count(-(int64_t)header->size);
     if (!HeapFree(GetProcessHeap(), 0, block))
         Funnel_MessageBox(nullptr, "Problem freeing memory!", "winmem", MB_OK | MB_ICONEXCLAMATION);
+}
+
+uint32_t winmem_freeSpace()
+{
+    LONG64 used = g_inUse;
+    return used >= (LONG64)kPool ? 0 : kPool - (uint32_t)(used < 0 ? 0 : used);
 }

@@ -67,7 +67,7 @@ const FormatHooks kHooks = {
     fake_MIMEParser_new, fake_HTTPStreamer_new, fake_FileAccess_saveToFile, fake_InlineImageWriter,
     fake_XBMImageWriter, fake_InlineJPEGStream, fake_AuStream, fake_Html_toC, fake_Html_toPlain,
     fake_Html_toPresent, fake_PlainToHtml_new, fake_PlainText_present, fake_Viewer_saveAndRun,
-    fakeLoadError, [] { ++g_logoFrames; }, [] { ++g_logoStops; }, nullptr,
+    fakeLoadError, [] { ++g_logoFrames; }, [] { ++g_logoStops; },
     [] { return (LPCSTR)g_settings.c_str(); },
 };
 

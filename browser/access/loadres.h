@@ -1,0 +1,43 @@
+// String ids of the load manager's error texts ("Caption|Text").
+#pragma once
+
+#define IDS_ERR_MEMORY            19
+#define IDS_ERR_NOT_AVAILABLE     61204
+#define IDS_ERR_FORBIDDEN         61205
+#define IDS_ERR_INTERNAL          61206
+#define IDS_ERR_EOF               61207
+#define IDS_ERR_CANCELLED         61208
+#define IDS_ERR_NO_LINK_NAME      61209
+#define IDS_ERR_NO_HOST           61210
+#define IDS_ERR_CONVERT           61211
+#define IDS_ERR_FTP_LOGIN         61212
+#define IDS_ERR_FTP_CONTROL       61213
+#define IDS_ERR_FTP_LOST          61214
+#define IDS_ERR_NO_PASV           61215
+#define IDS_ERR_WOULD_BLOCK       61216
+#define IDS_ERR_IN_PROGRESS       61217
+#define IDS_ERR_NET_DOWN          61218
+#define IDS_ERR_NET_UNREACHABLE   61219
+#define IDS_ERR_NET_RESET         61220
+#define IDS_ERR_CONN_ABORTED      61221
+#define IDS_ERR_CONN_RESET        61222
+#define IDS_ERR_TIMED_OUT         61223
+#define IDS_ERR_REFUSED           61224
+#define IDS_ERR_NAME_TOO_LONG     61225
+#define IDS_ERR_HOST_DOWN         61226
+#define IDS_ERR_HOST_UNREACHABLE  61227
+#define IDS_ERR_FTP_DIRECTORY     61228
+#define IDS_ERR_NO_SUCH_FILE      61229
+#define IDS_ERR_SERVER            61230
+#define IDS_ERR_LOCAL_FILE        61237
+#define IDS_ERR_SOCKET_IN_USE     61254
+#define IDS_ERR_NET_SHUTDOWN      61255
+#define IDS_ERR_NEWS_HOST         61258
+#define IDS_ERR_NO_ARTICLE        61259
+#define IDS_ERR_MAILTO            61260
+#define IDS_ERR_NOT_A_SOCKET      61261
+#define IDS_ERR_NET_CANCELLED     61262
+#define IDS_ERR_FTP_NOT_FOUND     61263
+#define IDS_ERR_NO_HEADER         61264
+#define IDS_ERR_NO_BUFFERS        61279
+#define IDS_ERR_NOT_CONNECTED     61280
