@@ -1,0 +1,170 @@
+// Decoding speed of a 4000 x 3000 GIF and JPEG beside giflib's gif2rgb and
+// libjpeg's djpeg -colors 256 on the same files, in one run. The pictures
+// and the reference timings are made by Linux tools that Wine starts.
+#include "gifdecode.h"
+#include "winmem.h"
+#include "wecjlib.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWidth = 4000, kHeight = 3000;
+
+double now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / f.QuadPart;
+}
+
+std::string unixPath(std::string path)
+{
+    if (path.size() > 2 && path[1] == ':')
+        path.erase(0, 2);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+std::string winPath(const std::string& path)
+{
+    std::string w = "Z:" + path;
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// Runs a shell command; Wine cannot wait on a Linux process, so it leaves a marker.
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
+{
+    std::string marker = dir + "/done.marker";
+    DeleteFileA(winPath(marker).c_str());
+    std::string line = "Z:\\bin\\sh -c \"cd '" + dir + "' && " + command + "; touch '" + marker + "'\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (DWORD waited = 0; waited < waitMs; waited += 20) {
+        if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string data;
+    if (FILE* f = std::fopen(winPath(path).c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            data.append(buffer, n);
+        std::fclose(f);
+    }
+    return data;
+}
+
+// Seconds a Linux command takes, best of three, as the shell measures it.
+double toolSeconds(const std::string& command, const std::string& dir)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::string timed = "s=$(date +%s%N); " + command + " >/dev/null 2>&1; e=$(date +%s%N); echo $((e-s)) > took.txt";
+        if (!shell(timed, dir, 120000))
+            return 0;
+        double t = std::atof(readFile(dir + "/took.txt").c_str()) / 1e9;
+        if (t > 0 && t < best)
+            best = t;
+    }
+    return best < 1e9 ? best : 0;
+}
+
+template <class F>
+double bestSeconds(F run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double start = now();
+        if (!run())
+            return 0;
+        double t = now() - start;
+        if (t < best)
+            best = t;
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    std::string dir = unixPath(cwd) + "/images";
+    CreateDirectoryA(winPath(dir).c_str(), nullptr);
+    std::string picture = "/usr/bin/python3 '" QOR_SOURCE_DIR "/tools/fixtures/bigpicture.py' " +
+                          std::to_string(kWidth) + " " + std::to_string(kHeight);
+    std::string make = picture + " indexed | pamtogif > big.gif 2>/dev/null && " + picture +
+                       " | cjpeg -quality 85 > big.jpg";
+    if (GetFileAttributesA(winPath(dir + "/big.jpg").c_str()) == INVALID_FILE_ATTRIBUTES && !shell(make, dir, 600000)) {
+        std::printf("error: cannot make the pictures\n");
+        return 1;
+    }
+    std::string gif = readFile(dir + "/big.gif"), jpeg = readFile(dir + "/big.jpg");
+    if (gif.empty() || jpeg.empty()) {
+        std::printf("error: the pictures are missing\n");
+        return 1;
+    }
+    const double mpix = kWidth * (double)kHeight / 1e6;
+
+    double gifSeconds = bestSeconds([&] {
+        GifPicture p;
+        bool ok = Gif_decode((const BYTE*)gif.data(), (uint32_t)gif.size(), p);
+        winmem_free(p.bits);
+        return ok;
+    });
+    double gif2rgb = toolSeconds("gif2rgb -1 -o /dev/null big.gif", dir);
+
+    HMODULE wecjlib = LoadLibraryA("..\\dist\\WECJLIB.DLL");
+    auto decode = wecjlib ? (ECJ_DECODEMEMPROC)(void*)GetProcAddress(wecjlib, "ECJ_DECODEMEM") : nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, jpeg.size());
+    std::memcpy(GlobalLock(block), jpeg.data(), jpeg.size());
+    GlobalUnlock(block);
+    double jpegSeconds = decode ? bestSeconds([&] {
+        HGLOBAL dib = decode(block, (DWORD)jpeg.size(), 0, 0, 0, nullptr);
+        if (dib)
+            GlobalFree(dib);
+        return dib != nullptr;
+    })
+                                : 0;
+    GlobalFree(block);
+    double djpeg = toolSeconds("djpeg -colors 256 -outfile /dev/null big.jpg", dir);
+
+    if (gifSeconds > 0)
+        std::printf("gif_mpix_s: %.1f Mpix/s\n", mpix / gifSeconds);
+    if (gif2rgb > 0)
+        std::printf("gif2rgb_mpix_s: %.1f Mpix/s\n", mpix / gif2rgb);
+    if (gifSeconds > 0 && gif2rgb > 0)
+        std::printf("gif_vs_gif2rgb: %.2f\n", gif2rgb / gifSeconds);
+    if (jpegSeconds > 0)
+        std::printf("jpeg_mpix_s: %.1f Mpix/s\n", mpix / jpegSeconds);
+    if (djpeg > 0)
+        std::printf("djpeg_mpix_s: %.1f Mpix/s\n", mpix / djpeg);
+    if (jpegSeconds > 0 && djpeg > 0)
+        std::printf("jpeg_vs_djpeg: %.2f\n", djpeg / jpegSeconds);
+    return gifSeconds > 0 && jpegSeconds > 0 ? 0 : 1;
+}

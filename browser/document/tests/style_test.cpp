@@ -1,0 +1,218 @@
+#include "style.h"
+#include "hooks.h"
+#include "qortest.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+std::string g_settings;
+
+LPCSTR settingsFile()
+{
+    return g_settings.c_str();
+}
+
+const DocumentHooks kHooks = {nullptr, settingsFile};
+
+// Each test reads its own settings file and leaves no sheet behind.
+class StyleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string dir = qortest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        g_settings = qortest::WinPath(dir + "qorvdl.ini");
+        Document_setHooks(&kHooks);
+    }
+    void TearDown() override
+    {
+        StyleSheet_free();
+        Document_setHooks(nullptr);
+    }
+    void Settings(const std::string& text) { qortest::WriteFile(g_settings, text); }
+};
+
+TEST_F(StyleTest, EmptySettingsGiveTheDefaults)
+{
+    Settings("");
+    StyleSheet_buildDefault();
+    ASSERT_TRUE(StyleSheet_isBuilt());
+    struct Expected {
+        const char* name;
+        int space;
+        int flow;
+    };
+    const Expected table[STYLE_COUNT] = {
+        {"Normal", 0, 1}, {"Heading1", 2, 1}, {"Heading2", 2, 1}, {"Heading3", 2, 1}, {"Heading4", 2, 1},
+        {"Heading5", 2, 1}, {"Heading6", 2, 1}, {"Heading7", 2, 1}, {"Menu", 2, 1}, {"Dir", 1, 1},
+        {"Address", 1, 1}, {"BlockQuote", 2, 1}, {"Example", 2, 0}, {"Preformatted", 2, 0}, {"Listing", 2, 0},
+    };
+    StyleRecord* record = StyleSheet_get()->first;
+    for (const Expected& e : table) {
+        ASSERT_NE(record, nullptr) << e.name;
+        EXPECT_STREQ(record->name, e.name);
+        EXPECT_EQ(record->spaceBefore, e.space) << e.name;
+        EXPECT_EQ(record->spaceAfter, e.space) << e.name;
+        EXPECT_EQ(record->fill, e.flow) << e.name;
+        EXPECT_EQ(record->flow, e.flow) << e.name;
+        EXPECT_EQ(record->leftMargin, 20);
+        EXPECT_EQ(record->indentStep, 20);
+        EXPECT_EQ(record->rightMargin, 20);
+        const LOGFONTA& f = record->logFont;
+        EXPECT_STREQ(f.lfFaceName, "Courier");
+        EXPECT_EQ(f.lfHeight, 0);
+        EXPECT_EQ(f.lfWidth, 0);
+        EXPECT_EQ(f.lfWeight, 400);
+        EXPECT_EQ(f.lfQuality, PROOF_QUALITY);
+        EXPECT_EQ(f.lfItalic | f.lfUnderline | f.lfStrikeOut | f.lfCharSet | f.lfPitchAndFamily, 0);
+        EXPECT_NE(record->screenFont, nullptr);
+        EXPECT_NE(record->anchorFont, nullptr);
+        record = record->next;
+    }
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(Style_spacing().extraIndent, 40);
+}
+
+TEST_F(StyleTest, FontSectionsAndSpacingAreRead)
+{
+    Settings("[Default Spacing]\r\nSide Margins=0\r\nExtra Indent=7\r\n"
+             "[Listing Font]\r\nFaceName=Liberation Mono\r\nHeight=-13\r\nWidth=6\r\nWeight=700\r\n"
+             "Italic=1\r\nUnderline=1\r\nCharSet=0\r\nPitchAndFamily=305\r\nEscapement=900\r\n"
+             "[heading2 font]\r\nFaceName=Liberation Serif\r\n");
+    StyleSheet_buildDefault();
+    StyleRecord* listing = StyleSheet_find(StyleSheet_get(), "Listing");
+    ASSERT_NE(listing, nullptr);
+    const LOGFONTA& f = listing->logFont;
+    EXPECT_STREQ(f.lfFaceName, "Liberation Mono");
+    EXPECT_EQ(f.lfHeight, -13);
+    EXPECT_EQ(f.lfWidth, 6);
+    EXPECT_EQ(f.lfWeight, 700);
+    EXPECT_EQ(f.lfItalic, 1);
+    EXPECT_EQ(f.lfUnderline, 1);
+    EXPECT_EQ(f.lfPitchAndFamily, 305 & 0xFF);
+    EXPECT_EQ(f.lfEscapement, 900);
+    EXPECT_EQ(listing->leftMargin, 0);
+    EXPECT_EQ(listing->indentStep, 0);
+    EXPECT_EQ(listing->rightMargin, 0);
+    EXPECT_EQ(Style_spacing().extraIndent, 7);
+    // Sections are case-blind in the file; the sheet's names are not.
+    EXPECT_STREQ(StyleSheet_find(StyleSheet_get(), "Heading2")->logFont.lfFaceName, "Liberation Serif");
+    EXPECT_STREQ(StyleSheet_find(StyleSheet_get(), "Normal")->logFont.lfFaceName, "Courier");
+
+    LOGFONTA made = {};
+    ASSERT_TRUE(GetObjectA(listing->screenFont, sizeof made, &made));
+    EXPECT_EQ(made.lfHeight, -13);
+    EXPECT_EQ(made.lfWeight, 700);
+    ASSERT_TRUE(GetObjectA(listing->anchorFont, sizeof made, &made));
+    EXPECT_EQ(made.lfUnderline, 1);
+}
+
+TEST_F(StyleTest, OutOfRangeValuesAreBounded)
+{
+    struct Margin {
+        const char* value;
+        int margin;
+    };
+    const Margin margins[] = {{"99999", 32767}, {"-5", 0}, {"junk", 0}, {"35", 35}};
+    for (const Margin& m : margins) {
+        Settings(std::string("[Default Spacing]\r\nSide Margins=") + m.value + "\r\n[Normal Font]\r\nFaceName=" +
+                 std::string(200, 'F') + "\r\n");
+        StyleSheet_buildDefault();
+        StyleRecord* normal = StyleSheet_find(StyleSheet_get(), "Normal");
+        ASSERT_NE(normal, nullptr);
+        EXPECT_EQ(normal->leftMargin, m.margin) << m.value;
+        EXPECT_EQ(std::string(normal->logFont.lfFaceName), std::string(LF_FACESIZE - 1, 'F'));
+        StyleSheet_free();
+    }
+}
+
+TEST_F(StyleTest, NamesAreCaseSensitive)
+{
+    Settings("");
+    StyleSheet_buildDefault();
+    EXPECT_NE(StyleSheet_find(StyleSheet_get(), "Normal"), nullptr);
+    EXPECT_EQ(StyleSheet_find(StyleSheet_get(), "normal"), nullptr);
+    EXPECT_EQ(StyleSheet_find(StyleSheet_get(), "Heading8"), nullptr);
+    EXPECT_EQ(StyleSheet_find(nullptr, "Normal"), nullptr);
+    EXPECT_EQ(StyleSheet_find(StyleSheet_get(), nullptr), nullptr);
+}
+
+TEST_F(StyleTest, RebuildingLeavesOnePairOfFonts)
+{
+    Settings("");
+    StyleSheet_buildDefault();
+    std::set<HGDIOBJ> before;
+    for (StyleRecord* r = StyleSheet_get()->first; r; r = r->next) {
+        before.insert(r->screenFont);
+        before.insert(r->anchorFont);
+    }
+    ASSERT_EQ(before.size(), 2u * STYLE_COUNT);
+    Settings("[Normal Font]\r\nHeight=-20\r\n");
+    StyleSheet_buildFonts();
+    std::set<HGDIOBJ> after;
+    for (StyleRecord* r = StyleSheet_get()->first; r; r = r->next) {
+        after.insert(r->screenFont);
+        after.insert(r->anchorFont);
+        EXPECT_EQ(GetObjectType(r->screenFont), (DWORD)OBJ_FONT);
+        EXPECT_EQ(GetObjectType(r->anchorFont), (DWORD)OBJ_FONT);
+    }
+    EXPECT_EQ(after.size(), 2u * STYLE_COUNT);
+    // An old font is either deleted or its handle now names one of the new ones.
+    for (HGDIOBJ old : before)
+        EXPECT_TRUE(GetObjectType(old) == 0 || after.count(old)) << old;
+    EXPECT_EQ(StyleSheet_find(StyleSheet_get(), "Normal")->logFont.lfHeight, -20);
+
+    // Building the whole sheet again replaces its records instead of adding 15 more.
+    StyleSheet_buildDefault();
+    int count = 0;
+    for (StyleRecord* r = StyleSheet_get()->first; r; r = r->next)
+        ++count;
+    EXPECT_EQ(count, STYLE_COUNT);
+}
+
+TEST_F(StyleTest, FreeEmptiesTheSheetAndForgetsTheBinding)
+{
+    Settings("");
+    StyleSheet_free();  // not built: nothing happens
+    StyleSheet_buildDefault();
+    StyleSheet_setElementsBound(TRUE);
+    HFONT font = StyleSheet_find(StyleSheet_get(), "Example")->screenFont;
+    StyleSheet_free();
+    EXPECT_FALSE(StyleSheet_isBuilt());
+    EXPECT_FALSE(StyleSheet_elementsBound());
+    EXPECT_EQ(StyleSheet_get()->first, nullptr);
+    EXPECT_EQ(GetObjectType(font), 0u);
+}
+
+TEST_F(StyleTest, SheetsOfTheirOwn)
+{
+    StyleSheet* sheet = StyleSheet_new("mine");
+    ASSERT_NE(sheet, nullptr);
+    StyleRecord* a = StyleRecord_new("A");
+    StyleRecord* b = StyleRecord_new("B");
+    StyleRecord* a2 = StyleRecord_new("A");
+    StyleSheet_add(sheet, a);
+    StyleSheet_add(sheet, b);
+    StyleSheet_add(sheet, a2);
+    StyleSheet_add(sheet, nullptr);
+    EXPECT_EQ(sheet->first, a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->next, a2);
+    EXPECT_EQ(StyleSheet_find(sheet, "A"), a);
+    StyleSheet_clear(sheet, 1);
+    // The process-wide sheet survives a clear that asks to free it.
+    StyleSheet_clear(StyleSheet_get(), 1);
+    EXPECT_STREQ(StyleSheet_get()->name, "default");
+}
+
+TEST(DocumentHooksTest, DefaultSettingsFile)
+{
+    Document_setHooks(nullptr);
+    EXPECT_STREQ(Document_settingsFile(), "qorvdl.ini");
+    EXPECT_EQ(Document_mainWindow(), nullptr);
+}
+
+} // namespace
