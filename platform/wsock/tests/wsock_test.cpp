@@ -609,6 +609,33 @@ TEST(Transfer, MessagesRunAndCancelWorksDuringAContinuousStream)
     ws11_closesocket(s);
 }
 
+TEST(Transfer, AFileFromARealWebServerArrivesWhole)
+{
+    // The server serves its own folder: the file is put there first.
+    std::string body(300000, '\0');
+    uint32_t seed = 9;
+    for (char& c : body)
+        c = (char)((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::string folder = qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\wsock_httpd\\";
+    qortest::WriteFile(folder + "page.bin", body);
+
+    SOCKET s = Open("wsock_httpd");
+    ASSERT_NE(s, INVALID_SOCKET);
+    std::string request = "GET /page.bin HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(ws11_send(s, request.data(), (int)request.size(), 0), (int)request.size());
+    std::string reply;
+    char buffer[2048];
+    int n;
+    while ((n = ws11_recv(s, buffer, sizeof buffer, 0)) > 0)
+        reply.append(buffer, n);
+    EXPECT_EQ(n, 0) << ws11_WSAGetLastError();
+    ws11_closesocket(s);
+    EXPECT_EQ(reply.compare(0, 12, "HTTP/1.0 200"), 0) << reply.substr(0, 40);
+    size_t head = reply.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_TRUE(reply.substr(head + 4) == body);
+}
+
 TEST(Lookup, NamesAndDottedAddresses)
 {
     struct Case {
