@@ -1,0 +1,183 @@
+// Parsing and building a 5 MB HTML page (headings, paragraphs, lists,
+// anchors, PRE) beside xmllint --html and Python's html.parser on the same
+// file, in one run. The tools are Linux programs that Wine starts.
+#include "document.h"
+#include "doccache.h"
+#include "hooks.h"
+#include "htmlstream.h"
+#include "anchor.h"
+#include "style.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t kPageSize = 5u << 20;
+
+double now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / f.QuadPart;
+}
+
+std::string unixPath(std::string path)
+{
+    if (path.size() > 2 && path[1] == ':')
+        path.erase(0, 2);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+std::string winPath(const std::string& path)
+{
+    std::string w = "Z:" + path;
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// Runs a shell command; Wine cannot wait on a Linux process, so it leaves a marker.
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
+{
+    std::string marker = dir + "/done.marker";
+    DeleteFileA(winPath(marker).c_str());
+    std::string line = "Z:\\bin\\sh -c \"cd '" + dir + "' && " + command + "; touch '" + marker + "'\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (DWORD waited = 0; waited < waitMs; waited += 20) {
+        if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string data;
+    if (FILE* f = std::fopen(winPath(path).c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            data.append(buffer, n);
+        std::fclose(f);
+    }
+    return data;
+}
+
+// Seconds a Linux command takes, best of three, as the shell measures it.
+double toolSeconds(const std::string& command, const std::string& dir)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::string timed = "s=$(date +%s%N); " + command + " >/dev/null 2>&1; e=$(date +%s%N); echo $((e-s)) > took.txt";
+        if (!shell(timed, dir, 120000))
+            return 0;
+        double t = std::atof(readFile(dir + "/took.txt").c_str()) / 1e9;
+        if (t > 0 && t < best)
+            best = t;
+    }
+    return best < 1e9 ? best : 0;
+}
+
+template <class F>
+double bestSeconds(F run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double start = now();
+        if (!run())
+            return 0;
+        double t = now() - start;
+        if (t < best)
+            best = t;
+    }
+    return best;
+}
+
+
+std::string makePage()
+{
+    std::string page = "<HTML><HEAD><TITLE>Bench</TITLE></HEAD><BODY>\n";
+    for (int n = 0; page.size() < kPageSize; ++n) {
+        page += "<H2>Section " + std::to_string(n) + "</H2>\n<P>Some text with <B>bold</B> and <I>italic</I> words, "
+                "a <A HREF=\"page" + std::to_string(n) + ".html\">link</A> and &amp; an entity.\n"
+                "<UL><LI>first item<LI>second <A HREF=\"#s" + std::to_string(n) + "\">item</A><LI>third</UL>\n"
+                "<PRE>  preformatted   text\n  line two &lt;x&gt;\n</PRE>\n"
+                "<OL><LI>one<LI>two</OL><P>Closing paragraph of the section.\n";
+    }
+    return page + "</BODY></HTML>\n";
+}
+
+std::string g_settings;
+LPCSTR settingsFile() { return g_settings.c_str(); }
+const DocumentHooks kHooks = {nullptr, settingsFile};
+
+bool build(const std::string& page)
+{
+    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate("http://bench.example/page.html"), nullptr);
+    if (!stream)
+        return false;
+    for (size_t at = 0; at < page.size(); at += 2048)
+        stream->isa->put_block(stream, page.data() + at, (int)(page.size() - at < 2048 ? page.size() - at : 2048));
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    bool ok = DocCache_count() == 1;
+    DocCache_deleteAll();
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    std::string dir = unixPath(cwd) + "/html";
+    CreateDirectoryA(winPath(dir).c_str(), nullptr);
+    g_settings = winPath(dir + "/qorvdl.ini");
+    Document_setHooks(&kHooks);
+    DocCache_setHooks(CWinvindeDoc::CacheHooks());
+    DocCache_configure(DOCCACHE_COUNT, 1);
+
+    std::string page = makePage();
+    if (FILE* f = std::fopen(winPath(dir + "/page.html").c_str(), "wb")) {
+        std::fwrite(page.data(), 1, page.size(), f);
+        std::fclose(f);
+    }
+    const double mb = page.size() / 1e6;
+    double ours = bestSeconds([&] { return build(page); });
+    double xmllint = toolSeconds("xmllint --html --noout page.html", dir);
+    if (FILE* f = std::fopen(winPath(dir + "/parse.py").c_str(), "wb")) {
+        std::fputs("import html.parser\np = html.parser.HTMLParser()\n"
+                   "p.feed(open('page.html', encoding='latin-1').read())\np.close()\n", f);
+        std::fclose(f);
+    }
+    double python = toolSeconds("/usr/bin/python3 parse.py", dir);
+    if (ours > 0)
+        std::printf("html_build_mb_s: %.1f MB/s\n", mb / ours);
+    if (xmllint > 0)
+        std::printf("xmllint_mb_s: %.1f MB/s\n", mb / xmllint);
+    if (python > 0)
+        std::printf("python_html_mb_s: %.1f MB/s\n", mb / python);
+    if (ours > 0 && xmllint > 0)
+        std::printf("html_vs_xmllint: %.2f\n", xmllint / ours);
+    StyleSheet_free();
+    return ours > 0 ? 0 : 1;
+}

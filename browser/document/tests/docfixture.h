@@ -1,0 +1,38 @@
+// What the document tests share: a fixture that gives each test its own
+// settings file, a cache of documents of the real class and fake frame and
+// form hooks that record what reaches them; and a dump of the element list.
+#pragma once
+#include "builder.h"
+#include "document.h"
+#include "doccache.h"
+#include "hooks.h"
+#include "style.h"
+#include "qortest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct FakeFrame {
+    std::vector<std::string> history;
+    std::vector<int> searchBar;    // each ShowSearchBar call
+    std::vector<std::string> forms;  // "form <action> <method> <enctype>", "field <type> <name> ..."
+    std::string fieldText;
+};
+extern FakeFrame g_frame;
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The most recent document of the cache (null when none).
+    static CWinvindeDoc* Newest();
+};
+
+// One line per element, only the fields that differ from a fresh element:
+//   P L R (breaks and rule) s=<style> b i u a=<align> list=<kind>/<level>
+//   item=<number>/<kind> href=<href> name=<name> img=<source> ... "text"
+std::string DumpElement(const CHyperTextObj* element);
+std::string Dump(const CWinvindeDoc* doc);
+int ElementCount(const CWinvindeDoc* doc);

@@ -1,0 +1,475 @@
+#include "docfixture.h"
+#include "anchor.h"
+#include "file.h"
+#include "format.h"
+#include "loadmgr.h"
+#include "winmem.h"
+#include "htmlstream.h"
+#include "htmldtd.h"
+#include "recording.h"
+#include "sgml.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPage[] = "http://host.example/dir/page.html";
+
+class Html : public DocumentTest {
+protected:
+    // The page through the real chain: SGML parser, HTML stream, builder.
+    CWinvindeDoc* Build(const std::string& html, LPCSTR address = kPage)
+    {
+        Anchor* anchor = Anchor_findOrCreate(address);
+        Stream* stream = Html_toPresent(nullptr, anchor, nullptr);
+        EXPECT_NE(stream, nullptr);
+        if (!stream)
+            return nullptr;
+        // In pieces, as the copy loop hands them over.
+        for (size_t at = 0; at < html.size(); at += 2048) {
+            size_t n = html.size() - at < 2048 ? html.size() - at : 2048;
+            stream->isa->put_block(stream, html.data() + at, (int)n);
+        }
+        stream->isa->abort(stream);
+        stream->isa->free(stream);
+        return Newest();
+    }
+    std::string BuildDump(const std::string& html) { return Dump(Build(html)); }
+    // The parser reports a comment left open at the end in a box.
+    qortest::FunnelRecorder boxes;
+};
+
+TEST_F(Html, MainTagsGiveTheirElements)
+{
+    struct Case {
+        LPCSTR html;
+        LPCSTR dump;
+    } cases[] = {
+        {"plain text", "s=Normal \"plain text\"\n"},
+        {"<H1>Head</H1>body", "P s=Heading1 \"Head\"\nP s=Normal \"body\"\n"},
+        {"<H2 ALIGN=center>c</H2>", "P s=Heading2 a=2 \"c\"\nP s=Normal\n"},
+        {"one<P>two<P ALIGN=right>three", "s=Normal \"one\"\nP s=Normal \"two\"\nP s=Normal a=1 \"three\"\n"},
+        {"a<BR>b<HR>c", "s=Normal \"a\"\nL s=Normal \"b\"\nR s=Normal \"c\"\n"},
+        {"<B>b</B><I>i</I><U>u</U><STRONG>s</STRONG><EM>e</EM>",
+         "s=Normal b \"b\"\ns=Normal i \"i\"\ns=Normal u \"u\"\ns=Normal b \"s\"\ns=Normal i \"e\"\ns=Normal\n"},
+        {"a\nb  \n c", "s=Normal \"a b c\"\n"},
+        {"<PRE>x  y\nz</PRE>after",
+         "P s=Preformatted \"x  y\"\nL s=Preformatted \"z\"\nP s=Normal \"after\"\n"},
+        {"<UL><LI>one<LI>two</UL>end",
+         "P L s=Normal list=8/1 item=1/0 \"one\"\nL s=Normal list=8/1 item=2/0 \"two\"\nP L s=Normal \"end\"\n"},
+        {"<DL><DT>t<DD>d</DL>",
+         "P L s=Normal list=7/1 item=1/1 \"t\"\nL s=Normal list=7/1 item=2/0 \"d\"\nP L s=Normal\n"},
+        {"<OL><LI>a<UL><LI>b</UL><LI>c</OL>",
+         "P L s=Normal list=6/1 item=1/0 \"a\"\nL s=Normal list=8/2 item=1/0 \"b\"\n"
+         "L s=Normal list=6/1 item=2/0 \"c\"\nP L s=Normal\n"},
+        // A run of blanks alone between two marks is dropped with its element.
+        {"<A HREF=\"other.html\">x</A> <A NAME=here>y</A>",
+         "s=Normal href=http://host.example/dir/other.html \"x\"\ns=Normal name=here \"y\"\ns=Normal\n"},
+        {"<A HREF=\"#part\">p</A>", "s=Normal href=#part \"p\"\ns=Normal\n"},
+        {"<A HREF=\"/x.html#f\">q</A>", "s=Normal href=http://host.example/x.html#f \"q\"\ns=Normal\n"},
+        {"<IMG SRC=\"i.gif\" ALIGN=middle ISMAP ALT=\"pic\">t",
+         "s=Normal img=http://host.example/dir/i.gif align=1 ismap alt={pic}\ns=Normal \"t\"\n"},
+        {"<IMG SRC=../t.xbm ALIGN=top><IMG SRC=b.gif>",
+         "s=Normal img=http://host.example/t.xbm align=0\ns=Normal img=http://host.example/dir/b.gif align=2\n"},
+        {"<IMG ALT=none>", ""},
+        {"<BLOCKQUOTE>q<PRE>p</PRE>after</BLOCKQUOTE>",
+         "P s=BlockQuote \"q\"\nP s=Preformatted \"p\"\nP s=Normal \"after\"\ns=Normal\n"},
+        {"<ADDRESS>me</ADDRESS>", "P L s=Address \"me\"\nP L s=Normal\n"},
+        {"<XMP><B>&amp;</XMP>", "P s=Example \"<B>&amp;\"\nP s=Normal\n"},
+        {"<ICON VALUE=star ALIGN=left>", "s=Normal \"<star,left>\"\n"},
+        {"<ALIGN ROLE=center>c</ALIGN>", "L s=Normal a=2 \"c\"\nL s=Normal\n"},
+    };
+    for (const Case& c : cases) {
+        DocCache_deleteAll();
+        DocBuilder_resetLists();
+        EXPECT_EQ(BuildDump(c.html), c.dump) << c.html;
+    }
+}
+
+TEST_F(Html, OrderedListNumberings)
+{
+    struct Case {
+        LPCSTR tag;
+        int kind;
+    } cases[] = {
+        {"<OL>", 6},           {"<OL ROMAN>", 3},      {"<OL ALPHA>", 5},      {"<OL STYLE=i>", 3},
+        {"<OL STYLE=I>", 2},   {"<OL STYLE=a>", 5},    {"<OL STYLE=A>", 4},    {"<OL STYLE=RoMaN>", 3},
+        {"<OL STYLE=alpha UPPER>", 4}, {"<OL ROMAN UPPER>", 2}, {"<OL ALPHA STYLE=1>", 6}, {"<OL STYLE=x>", 6},
+    };
+    for (const Case& c : cases) {
+        DocCache_deleteAll();
+        DocBuilder_resetLists();
+        CWinvindeDoc* doc = Build(std::string(c.tag) + "<LI>x</OL>");
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->firstElement->listKind, c.kind) << c.tag;
+    }
+}
+
+TEST_F(Html, EntitiesLandWhereTextWould)
+{
+    EXPECT_EQ(BuildDump("<PRE>AT&amp;T &lt;x&gt;</PRE>"), "P s=Preformatted \"AT&T <x>\"\nP s=Normal\n");
+    DocCache_deleteAll();
+    Build("<FORM><TEXTAREA NAME=t>AT&amp;T\nline</TEXTAREA></FORM>");
+    EXPECT_EQ(g_frame.fieldText, "AT&T\r\nline");
+}
+
+TEST_F(Html, BaseRedirectsLinksAndImages)
+{
+    CWinvindeDoc* doc = Build("<BASE HREF=\"http://base.example/b/\"><A HREF=x.html>x</A><IMG SRC=i.gif>"
+                              "<A HREF=#top>t</A>");
+    EXPECT_EQ(Dump(doc),
+              "s=Normal href=http://base.example/b/x.html \"x\"\n"
+              "s=Normal img=http://base.example/b/i.gif align=2\n"
+              "s=Normal href=#top \"t\"\n"
+              "s=Normal\n");
+}
+
+TEST_F(Html, FormsReachTheFormHooks)
+{
+    Build("<FORM ACTION=\" go.cgi \n\" METHOD=POST ENCTYPE=text/plain>"
+          "<INPUT NAME=q><INPUT TYPE=checkbox NAME=c VALUE=v CHECKED SIZE=3 MAXLENGTH=9 ALIGN=top>"
+          "<INPUT TYPE=image SRC=b.gif NAME=img><INPUT NAME=isindex>"
+          "<SELECT NAME=s MULTIPLE SIZE=4><OPTION VALUE=1 SELECTED>One\n<OPTION>Two</SELECT>"
+          "<TEXTAREA NAME=a ROWS=5 COLS=40></TEXTAREA><TEXTAREA></TEXTAREA></FORM><FORM>");
+    std::vector<std::string> expected = {
+        "form http://host.example/dir/go.cgi 1 3",
+        "field 0 q  0 20 -1 2",
+        "field 2 c v 1 3 9 0",
+        "field 11 img b.gif 0 20 -1 2",
+        "field 12   0 20 -1 2",
+        "field 6 s (null) 1 4 0 1",
+        "field 10 (null) 1 1 0 0 1",
+        "field 10 (null)  0 0 0 1",
+        "field 10 (null) (null) 0 0 0 0",
+        "field 9 a (null) 0 40 5 1",
+        "field 9 untitled (null) 0 20 1 1",
+        "form http://host.example/dir/page.html 0 0",
+    };
+    EXPECT_EQ(g_frame.forms, expected);
+    EXPECT_EQ(g_frame.fieldText, "OneTwo");
+    EXPECT_EQ(Newest()->formCount, 2);
+}
+
+TEST_F(Html, TitleAndSearchReachDocumentAnchorAndFrame)
+{
+    CWinvindeDoc* doc = Build("<TITLE>My\n\tPage  & co</TITLE><ISINDEX>", "http://host.example/search");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), "MyPage  & co");
+    EXPECT_STREQ(Anchor_title(Anchor_findOrCreate("http://host.example/search")), "MyPage  & co");
+    EXPECT_EQ(doc->searchable, 1);
+    EXPECT_EQ(g_frame.searchBar, std::vector<int>{1});
+    EXPECT_NE(doc->builder, nullptr);  // handed over at the end of the stream
+
+    DocCache_deleteAll();
+    Build("x", "http://host.example/plain");
+    EXPECT_EQ(g_frame.searchBar, (std::vector<int>{1, 0}));
+}
+
+TEST_F(Html, EmptyPageMakesNoDocument)
+{
+    Build("");
+    EXPECT_EQ(DocCache_count(), 0);
+    Build("<!-- only a comment -->");
+    EXPECT_EQ(DocCache_count(), 0);
+}
+
+// Text after all the open elements have been closed again is back in Normal
+// at list level 0: the stack stayed paired however deep it went.
+TEST_F(Html, DeepNestingStaysPaired)
+{
+    struct Case {
+        LPCSTR open;
+        LPCSTR close;
+        int count;
+    } cases[] = {
+        {"<A HREF=x>", "", 10000},
+        {"<BLOCKQUOTE>", "</BLOCKQUOTE>", 50000},
+        {"<PRE>", "</PRE>", 300},
+        {"<UL><LI>", "</UL>", 5000},
+        {"<B><I>", "</I></B>", 20000},
+    };
+    for (const Case& c : cases) {
+        DocCache_deleteAll();
+        DocBuilder_resetLists();
+        std::string page;
+        for (int i = 0; i < c.count; ++i)
+            page += c.open;
+        page += "deep";
+        for (int i = 0; i < c.count; ++i)
+            page += c.close;
+        page += "<P>tail";
+        CWinvindeDoc* doc = Build(page);
+        ASSERT_NE(doc, nullptr) << c.open;
+        const CHyperTextObj* last = doc->currentElement;
+        ASSERT_NE(last, nullptr);
+        ASSERT_NE(last->text, nullptr);
+        EXPECT_STREQ((LPCSTR)*last->text, "tail") << c.open;
+        if (*c.close) {
+            EXPECT_STREQ(last->style->name, "Normal") << c.open;
+            EXPECT_EQ(last->listLevel, 0) << c.open;
+            EXPECT_EQ(last->charFlags, 0) << c.open;
+        }
+    }
+}
+
+TEST_F(Html, LongTextWithoutTagsIsKeptWhole)
+{
+    struct Case {
+        std::string page;
+        size_t length;
+    } cases[] = {
+        {std::string(100000, 'w'), 100000},
+        {"<PRE>" + std::string(1 << 20, 'p') + "</PRE>", 1 << 20},
+    };
+    for (const Case& c : cases) {
+        DocCache_deleteAll();
+        CWinvindeDoc* doc = Build(c.page);
+        ASSERT_NE(doc, nullptr);
+        size_t total = 0;
+        for (const CHyperTextObj* e = doc->firstElement; e; e = e->next)
+            if (e->text) {
+                EXPECT_LE(e->text->GetLength(), ELEMENT_TEXT_MAX);
+                total += e->text->GetLength();
+            }
+        EXPECT_EQ(total, c.length);
+    }
+}
+
+// Every element a valid record: a style, text within bounds, images with a source.
+void ExpectValid(const CWinvindeDoc* doc, const std::string& page)
+{
+    for (const CHyperTextObj* e = doc->firstElement; e; e = e->next) {
+        ASSERT_TRUE(e->kind == ELEMENT_TEXT || e->kind == ELEMENT_IMAGE) << page;
+        if (e->text) {
+            ASSERT_LE(e->text->GetLength(), ELEMENT_TEXT_MAX) << page;
+        }
+        if (e->kind == ELEMENT_IMAGE) {
+            ASSERT_NE(e->object, nullptr) << page;
+        }
+        ASSERT_LE(e->listKind, 8) << page;
+    }
+}
+
+TEST_F(Html, MalformedPagesEndWithAValidDocument)
+{
+    const std::vector<std::string> corpus = {
+        "<B>unclosed <I>and <A HREF=x>open",
+        "<B><I>mismatched</B></I></UL></OL></DL></PRE>",
+        "<IMG SRC><A HREF>x</A><INPUT TYPE><OL STYLE>",
+        "<A HREF=unquoted NAME='single' TITLE=\"double>text",
+        "1 < 2 and 3 > 2 <",
+        "&unknown; &amp &#; &#999999; &#65;",
+        std::string("nul\0byte<B\0>x", 13),
+        "<TITLE>never closed",
+        "<TEXTAREA>never closed",
+        "<SELECT><OPTION>a<OPTION>b",
+        "<!-- comment never closed",
+        "</P></P></LI><LI></DD>",
+        "<P ALIGN=" + std::string(70000, 'c') + ">x",
+        "<A HREF=\"" + std::string(40000, 'h') + "\">long</A>",
+    };
+    for (const std::string& page : corpus) {
+        DocCache_deleteAll();
+        DocBuilder_resetLists();
+        CWinvindeDoc* doc = Build(page);
+        if (doc)
+            ExpectValid(doc, page);
+    }
+
+    const std::vector<std::string> fixtures = {
+        "<TITLE>T</TITLE><H1>Head</H1><P>Text <B>bold</B> <A HREF=a.html>link</A><IMG SRC=i.gif ALT=i>",
+        "<UL><LI>one<LI>two<OL STYLE=I><LI>x</OL></UL><DL><DT>t<DD>d</DL><PRE>a\n b &amp; c</PRE>",
+        "<FORM ACTION=x><INPUT NAME=n><SELECT><OPTION>o</SELECT><TEXTAREA>t</TEXTAREA></FORM><HR><BR>",
+    };
+    const char alphabet[] = "<>/=\"'&;# \nABPIULO";
+    std::mt19937 random(8);
+    for (int round = 0; round < 1500; ++round) {
+        std::string page = fixtures[round % fixtures.size()];
+        int edits = 1 + (int)(random() % 6);
+        for (int e = 0; e < edits && !page.empty(); ++e) {
+            size_t at = random() % page.size();
+            switch (random() % 3) {
+            case 0:
+                page.erase(at, 1 + random() % 4);
+                break;
+            case 1:
+                page.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
+                break;
+            default:
+                page[at] = (char)(random() % 256);
+                break;
+            }
+        }
+        DocCache_deleteAll();
+        DocBuilder_resetLists();
+        CWinvindeDoc* doc = Build(page);
+        if (doc)
+            ExpectValid(doc, page);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Through the conversion table, as the load manager asks for it.
+class Conversions : public Html {
+protected:
+    void SetUp() override
+    {
+        Html::SetUp();
+        HtmlStreams_fillFormatHooks(&hooks);
+        Format_setHooks(&hooks);
+        Format_freeConversions(0);
+        Format_registerDefaults();
+    }
+    void TearDown() override
+    {
+        Format_freeConversions(0);
+        Format_setHooks(nullptr);
+        Html::TearDown();
+    }
+    FormatHooks hooks{};
+};
+
+TEST_F(Conversions, HtmlWantedAsPresentationBuildsADocument)
+{
+    Anchor* anchor = Anchor_findOrCreate(kPage);
+    Stream* stream = Format_streamStack(Atom_for("text/html"), Atom_for("www/present"), nullptr, anchor);
+    ASSERT_NE(stream, nullptr);
+    stream->isa->put_string(stream, "<H1>Hi</H1><A HREF=b.html>b</A>");
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    EXPECT_EQ(Dump(Newest()), "P s=Heading1 \"Hi\"\nP s=Normal href=http://host.example/dir/b.html \"b\"\ns=Normal\n");
+    EXPECT_EQ(DocCache_pending()->document, Newest());
+    EXPECT_EQ(LoadError_report(nullptr, 404, "x"), -404);
+}
+
+TEST_F(Conversions, PlainAndCConversionsTouchTheSinkOnlyAtTheEnds)
+{
+    Recording plain, c;
+    Stream* stream = Html_toPlain(nullptr, Anchor_findOrCreate(kPage), RecordingStream_new(&plain));
+    ASSERT_NE(stream, nullptr);
+    stream->isa->put_string(stream, "<P>text");
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    EXPECT_EQ(plain.log, "abort\nfree\n");
+    EXPECT_EQ(Dump(Newest()), "P s=Normal \"text\"\n");
+
+    DocCache_deleteAll();
+    stream = Html_toC(nullptr, Anchor_findOrCreate(kPage), RecordingStream_new(&c));
+    ASSERT_NE(stream, nullptr);
+    stream->isa->put_string(stream, "<PRE>code</PRE>");
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    EXPECT_EQ(c.data, "/* ");
+    EXPECT_EQ(c.aborts, 1);
+    EXPECT_EQ(c.frees, 1);
+    EXPECT_EQ(Dump(Newest()), "P s=Preformatted \" */\"\nL s=Preformatted \"code/* \"\nP s=Normal \"*/ \"\n");
+}
+
+Stream* g_sink;
+Stream* toSink(Presentation*, Anchor*, Stream*)
+{
+    return g_sink;
+}
+
+TEST_F(Conversions, GeneratorWritesHtmlBackOut)
+{
+    Recording out;
+    g_sink = RecordingStream_new(&out);
+    Presentation_add("text/html", "text/x-test", toSink, 1.0f, 0.0f, 0.0f);
+    Stream* html = Html_newPresentation(Anchor_findOrCreate(kPage), Atom_for("text/x-test"), nullptr);
+    ASSERT_NE(html, nullptr);
+    Stream* parser = SGMLParser_new(&HTML_dtd, html);
+    ASSERT_NE(parser, nullptr);
+    parser->isa->put_string(parser, "<A HREF=\"x y\" NAME=n>t&amp;</A><HR><OL ROMAN>");
+    parser->isa->abort(parser);
+    parser->isa->free(parser);
+    EXPECT_EQ(out.data, "<A HREF=\"x y\" NAME=\"n\">t&amp;</A><HR><OL ROMAN>\n");
+    EXPECT_EQ(out.frees, 1);
+    EXPECT_EQ(DocCache_count(), 0);
+
+    EXPECT_EQ(Html_newPresentation(Anchor_findOrCreate(kPage), Atom_for("text/x-none"), nullptr), nullptr);
+}
+
+TEST_F(Conversions, PlainTextIsWrappedInPre)
+{
+    Recording out;
+    Stream* stream = PlainToHtml_new(nullptr, nullptr, RecordingStream_new(&out));
+    ASSERT_NE(stream, nullptr);
+    stream->isa->put_string(stream, "a<b>&");
+    stream->isa->put_character(stream, '\n');
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    EXPECT_EQ(out.data, "<BODY>\n<PRE>\na<b>&\n</PRE></BODY>\n");
+    EXPECT_EQ(out.aborts, 1);
+    EXPECT_EQ(out.frees, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A page of the disk loaded as the view loads it: the file protocol, the
+// conversion table, the parser and this module's streams.
+class LocalPage : public Html {
+protected:
+    void SetUp() override
+    {
+        Html::SetUp();
+        dir = qortest::FreshDir("doc_local_page");
+        FileHooks files = {Html_newPresentation, nullptr, nullptr, nullptr, nullptr, nullptr};
+        FileAccess_setHooks(&files);
+        FileAccess_fillFormatHooks(&formats);
+        HtmlStreams_fillFormatHooks(&formats);
+        Format_setHooks(&formats);
+        Format_freeConversions(0);
+        FileAccess_freeSuffixes();
+        FileAccess_fillAccessHooks(&access);
+        Access_setHooks(&access);
+        Access_freeProtocols();
+    }
+    void TearDown() override
+    {
+        Access_setHooks(nullptr);
+        Access_freeProtocols();
+        Format_setHooks(nullptr);
+        Format_freeConversions(0);
+        FileAccess_freeSuffixes();
+        FileAccess_setHooks(nullptr);
+        Html::TearDown();
+    }
+    std::string dir;
+    FormatHooks formats{};
+    AccessHooks access{};
+};
+
+TEST_F(LocalPage, FileAddressLeavesItsDocumentInTheCache)
+{
+    qortest::WriteFile(dir + "page.html",
+                       "<TITLE>Local</TITLE><H1>Head</H1>\n<P>See <A HREF=\"other.html\">that</A>.\n"
+                       "<IMG SRC=\"pic.gif\" ALT=\"pic\"><UL><LI>one</UL>\n");
+    char* url = FileAccess_fileUrl((dir + "page.html").c_str());
+    ASSERT_NE(url, nullptr);
+    std::string address = url;
+    winmem_free(url);
+    std::string base = address.substr(0, address.rfind('/') + 1);
+
+    EXPECT_EQ(Access_loadAddress(address.c_str(), 0, nullptr), 1);  // delivered
+    CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
+    ASSERT_NE(doc, nullptr) << address;
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), "Local");
+    EXPECT_EQ(Dump(doc), "P s=Heading1 \"Head\"\n"
+                         "P s=Normal \"See \"\n"
+                         "s=Normal href=" + base + "other.html \"that\"\n"
+                         "s=Normal \". \"\n"
+                         "s=Normal img=" + base + "pic.gif align=2 alt={pic}\n"
+                         "P L s=Normal list=8/1 item=1/0 \"one\"\n"
+                         "P L s=Normal\n");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+} // namespace
