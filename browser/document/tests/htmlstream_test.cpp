@@ -472,4 +472,29 @@ TEST_F(LocalPage, FileAddressLeavesItsDocumentInTheCache)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+
+TEST_F(LocalPage, DirectoryPageBecomesADocumentWithItsEntries)
+{
+    std::string folder = dir + "listing\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "sub").c_str(), nullptr);
+    qortest::WriteFile(folder + "notes.txt", "x");
+    char* url = FileAccess_fileUrl(folder.c_str());
+    ASSERT_NE(url, nullptr);
+    std::string address = url;
+    winmem_free(url);
+
+    EXPECT_EQ(Access_loadAddress(address.c_str(), 0, nullptr), 1);
+    CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
+    ASSERT_NE(doc, nullptr) << address;
+    std::string dump = Dump(doc);
+    std::string base = address.back() == '/' ? address : address + "/";
+    EXPECT_NE(dump.find("href=" + base + "notes.txt "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("href=" + base + "sub"), std::string::npos) << dump;
+    // The parent link: the folder above.
+    std::string parent = base.substr(0, base.rfind('/', base.size() - 2) + 1);
+    EXPECT_NE(dump.find("href=" + parent + " "), std::string::npos) << dump;
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 } // namespace
