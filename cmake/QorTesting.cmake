@@ -38,14 +38,15 @@ endforeach()
 set_tests_properties(fixture.wine.x11.start PROPERTIES FIXTURES_REQUIRED xvfb)
 set_tests_properties(fixture.wine.x11.stop PROPERTIES FIXTURES_REQUIRED xvfb)
 
-# qor_add_server_fixture(<name> SCRIPT path [ARGS ...] [PYTHON system])
+# qor_add_server_fixture(<name> [OPTIONS serverctl options...] COMMAND command args...)
 # A loopback server for the tests that name it: started with a configuration
-# in the build tree, ended by its process id.
+# in the build tree (OPTIONS such as --template SRC:DEST or --user), ended by
+# its process id.
 function(qor_add_server_fixture name)
-  cmake_parse_arguments(S "" "" "COMMAND" ${ARGN})
+  cmake_parse_arguments(S "" "" "OPTIONS;COMMAND" ${ARGN})
   set(ctl ${Python3_EXECUTABLE} "${QOR_TOOLS}/servers/serverctl.py")
   add_test(NAME fixture.server.${name}.start
-    COMMAND ${ctl} start ${name} --dir "${QOR_SERVER_DIR}" -- ${S_COMMAND})
+    COMMAND ${ctl} start ${name} --dir "${QOR_SERVER_DIR}" ${S_OPTIONS} -- ${S_COMMAND})
   add_test(NAME fixture.server.${name}.stop
     COMMAND ${ctl} stop ${name} --dir "${QOR_SERVER_DIR}")
   set_tests_properties(fixture.server.${name}.start PROPERTIES FIXTURES_SETUP server_${name} TIMEOUT 60)

@@ -17,3 +17,16 @@ qor_add_server_fixture(http_cases COMMAND ${Python3_EXECUTABLE} ${QOR_TOOLS}/ser
 qor_add_server_fixture(http_proxy COMMAND ${Python3_EXECUTABLE} ${QOR_TOOLS}/servers/httpcases.py
   --host {host} --port {port} --proxy)
 list(APPEND ACCESS_TEST_SERVERS http_files http_cases http_proxy)
+
+# tinyproxy with a configuration written into its folder; it drops to
+# nobody itself and logs each request line to serverctl's log.
+qor_add_server_fixture(http_tinyproxy OPTIONS --template "${QOR_TOOLS}/servers/tinyproxy.conf:tinyproxy.conf"
+  COMMAND tinyproxy -d -c {dir}/tinyproxy.conf)
+list(APPEND ACCESS_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/tinyproxy_test.cpp)
+list(APPEND ACCESS_TEST_SERVERS http_tinyproxy)
+
+# 402 replies whose paid retry is unscrambled and checked by paycases.py.
+qor_add_server_fixture(http_pay COMMAND ${Python3_EXECUTABLE} ${QOR_TOOLS}/servers/paycases.py
+  --host {host} --port {port})
+list(APPEND ACCESS_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/paycases_test.cpp)
+list(APPEND ACCESS_TEST_SERVERS http_pay)

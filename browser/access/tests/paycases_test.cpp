@@ -1,0 +1,164 @@
+// The payment exchange over the wire: paycases.py asks with 402 and checks
+// the retry's headers with its own unscrambler.
+#include "ws11.h"
+#include "http.h"
+#include "format.h"
+#include "loadstate.h"
+#include "mime.h"
+#include "payment.h"
+#include "proxy.h"
+#include "recording.h"
+#include "services.h"
+#include "winmem.h"
+#include "qortest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND desktop() { return GetDesktopWindow(); }
+void ignoreStatus(LPCSTR) {}
+Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
+Stream* dropInlineImage(Presentation*, Anchor*, Stream*) { return nullptr; }
+char* noAnswer(int, LPCSTR, LPCSTR) { return nullptr; }
+
+std::vector<std::string> g_dialogs;  // "cost|host"
+int g_answer = 1;
+std::string g_settings;
+
+PaymentFields typedFields()
+{
+    PaymentFields f;
+    f.nameOnCard = "John Q Doe";
+    f.address = "1 Main St";
+    f.city = "Springfield";
+    f.state = "IL";
+    f.countryCode = "US";
+    f.postalCode = "62701";
+    f.phone = "555-0100";
+    f.cardType = "VISA";
+    f.accountNumber = "4111 1111 1111 1111";
+    f.month = "07";
+    f.year = "27";
+    f.firstName = "John";
+    f.lastName = "Doe";
+    return f;
+}
+
+int fakeDialog(LPCSTR cost, LPCSTR host, PaymentFields* fields)
+{
+    g_dialogs.push_back(std::string(cost) + "|" + host);
+    if (g_answer == 1)
+        *fields = typedFields();
+    return g_answer;
+}
+LPCSTR settings() { return g_settings.c_str(); }
+// The keys paycases.py unscrambles with by default.
+LPCSTR email() { return "buyer@example.org"; }
+int hostName(char* name, int size)
+{
+    lstrcpynA(name, "127.0.0.1", size);
+    return 0;
+}
+unsigned counter()
+{
+    static unsigned n;
+    return n++ * 2654435761u >> 7;
+}
+
+class PaidLoads : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormatHooks formats = {};
+        formats.MIMEParser_new = MIMEParser_new;
+        formats.HTTPStreamer_new = HTTPStreamer_new;
+        formats.InlineImageWriter = dropInlineImage;
+        formats.FileAccess_saveToFile = passToSink;
+        Format_freeConversions(0);
+        Format_setHooks(&formats);
+        AccessHooks access = {};
+        access.ProxyTable_lookup = ProxyTable_lookupCopy;
+        access.PromptDlg_run = noAnswer;
+        Access_setHooks(&access);
+        Access_freeProtocols();
+        Http_register();
+        static const ShellFrameHooks frame = {desktop, ignoreStatus};
+        Shell_setFrameHooks(&frame);
+        g_settings = qortest::FreshDir("paidloads") + "qorvdl.ini";
+        qortest::WriteFile(g_settings, "");
+        PaymentHooks payment = {fakeDialog, settings, email, hostName, counter};
+        Payment_setHooks(&payment);
+        Payment_releasePending();
+        g_dialogs.clear();
+        g_answer = 1;
+        WSADATA data;
+        ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
+        proxyTable = ProxyTable{};
+        requestMethod = REQUEST_GET;
+        http10Requests = 1;
+        usingProxy = 0;
+        inlineImageMark = 0;
+        cancelRequested = 0;
+        loadActive = 0;
+    }
+    void TearDown() override
+    {
+        ws11_WSACleanup();
+        Format_freeConversions(0);
+        Format_setHooks(nullptr);
+        Access_freeProtocols();
+        Access_setHooks(nullptr);
+        Shell_setFrameHooks(nullptr);
+        Payment_setHooks(nullptr);
+        Payment_releasePending();
+    }
+    static std::string Base()
+    {
+        qortest::Server server = qortest::ServerAddress("http_pay");
+        EXPECT_NE(server.port, 0) << "http_pay is not running";
+        return "http://" + server.host + ":" + std::to_string(server.port);
+    }
+    static int Load(const std::string& address, Recording& sink)
+    {
+        return Access_loadToStream(address.c_str(), 0, RecordingStream_new(&sink));
+    }
+};
+
+TEST_F(PaidLoads, RetryCarriesTheChargeTheServerAccepts)
+{
+    const std::string paid = "paid " + Payment_composeCharge(typedFields());
+    for (const char* path : {"/pay2/item", "/pay1/item"}) {
+        SCOPED_TRACE(path);
+        qortest::FunnelRecorder funnel(IDOK);
+        g_dialogs.clear();
+        Recording sink;
+        EXPECT_EQ(Load(Base() + path, sink), 1);
+        EXPECT_EQ(sink.data, paid);
+        EXPECT_EQ(g_dialogs, std::vector<std::string>{"$0.25|127.0.0.1"});
+        for (const auto& box : funnel.boxes)
+            ADD_FAILURE() << box.text;
+        EXPECT_EQ(pendingPaymentMethod, nullptr);
+    }
+}
+
+TEST_F(PaidLoads, UnknownMethodShowsTheReplyAndCancelEnds)
+{
+    Recording unknown;
+    EXPECT_EQ(Load(Base() + "/other/item", unknown), 1);
+    EXPECT_EQ(unknown.data, "pay for /other/item");
+    EXPECT_TRUE(g_dialogs.empty());
+
+    qortest::FunnelRecorder funnel(IDOK);
+    g_answer = 0;
+    Recording cancelled;
+    EXPECT_EQ(Load(Base() + "/pay2/cancelled", cancelled), 0);
+    EXPECT_EQ(cancelled.data, "");
+    EXPECT_EQ(g_dialogs.size(), 1u);
+    EXPECT_EQ(pendingPaymentMethod, nullptr);
+}
+
+} // namespace
