@@ -238,4 +238,31 @@ TEST(SoundBytes, Swaps)
     EXPECT_EQ(b[1], 4);
 }
 
+
+TEST_F(Sound, MutatedAndCutClipsEndWithAClipOrNone)
+{
+    for (const char* name : {"ulaw.au", "stereo.aiff", "linear16.au"}) {
+        std::string clip = sound(name);
+        ASSERT_FALSE(clip.empty());
+        uint32_t seed = 5;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (int round = 0; round < 300; ++round) {
+            std::string bad = clip;
+            if (round % 3 == 0) {
+                bad.resize(next() % clip.size());
+            } else {
+                // The header is where a wrong size or code does harm.
+                for (int i = 0, flips = 1 + next() % 4; i < flips; ++i)
+                    bad[next() % std::min<size_t>(bad.size(), 64)] = (char)(next() >> 24);
+            }
+            played = {};
+            feed(bad, round % 2 ? 2048 : 0);
+            if (played.count) {
+                EXPECT_LE(played.samples.size(), 2 * bad.size()) << name << " " << round;
+                EXPECT_TRUE(played.format.wBitsPerSample == 8 || played.format.wBitsPerSample == 16);
+            }
+        }
+    }
+}
+
 } // namespace

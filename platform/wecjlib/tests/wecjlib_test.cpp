@@ -176,4 +176,33 @@ TEST_F(Wecjlib, TheCallbackCanStopIt)
     }
 }
 
+
+TEST_F(Wecjlib, MutatedAndCutFilesEndWithAPictureOrAnError)
+{
+    std::string jpeg = qortest::ReadFile(picture("progressive.jpg"));
+    ASSERT_FALSE(jpeg.empty());
+    uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = jpeg;
+        if (round % 3 == 0) {
+            bad.resize(next() % jpeg.size());
+        } else {
+            for (int i = 0, flips = 1 + next() % 6; i < flips; ++i)
+                bad[next() % bad.size()] = (char)(next() >> 24);
+        }
+        calls.seen.clear();
+        HGLOBAL dib = run(bad);
+        if (dib) {
+            auto* info = (const BITMAPINFOHEADER*)GlobalLock(dib);
+            EXPECT_EQ(info->biBitCount, 8);
+            GlobalUnlock(dib);
+            GlobalFree(dib);
+        } else {
+            ASSERT_FALSE(calls.seen.empty()) << round;
+            EXPECT_EQ(calls.seen.back().substr(0, 2), "2:") << round;
+        }
+    }
+}
+
 } // namespace
