@@ -158,22 +158,46 @@ int nextEntry(WIN32_FIND_DATAA* data, BOOL found, char* name, int size)
     return 0;
 }
 
-// The file writer.
+// The file writer gathers what it gets and writes it in large pieces.
+void writerFlush(FileWriter* writer)
+{
+    if (writer->held)
+        _lwrite(writer->handle, writer->pending, writer->held);
+    writer->held = 0;
+}
+
+void writerWrite(FileWriter* writer, const char* bytes, uint32_t length)
+{
+    if (!writer->pending && !(writer->pending = (char*)winmem_alloc(FILE_WRITER_BUFFER))) {
+        _lwrite(writer->handle, bytes, length);
+        return;
+    }
+    if (writer->held + (uint64_t)length > FILE_WRITER_BUFFER)
+        writerFlush(writer);
+    if (length >= FILE_WRITER_BUFFER) {
+        _lwrite(writer->handle, bytes, length);
+        return;
+    }
+    std::memcpy(writer->pending + writer->held, bytes, length);
+    writer->held += length;
+}
+
 void writerPutCharacter(Stream* stream, int character)
 {
-    File_putChar(character, ((FileWriter*)stream)->handle);
+    char c = (char)character;
+    writerWrite((FileWriter*)stream, &c, 1);
 }
 
 void writerPutString(Stream* stream, LPCSTR text)
 {
     if (text)
-        File_putString(text, ((FileWriter*)stream)->handle);
+        writerWrite((FileWriter*)stream, text, (uint32_t)std::strlen(text));
 }
 
 void writerPutBlock(Stream* stream, const char* bytes, int length)
 {
     if (bytes && length > 0)
-        _lwrite(((FileWriter*)stream)->handle, bytes, (UINT)length);
+        writerWrite((FileWriter*)stream, bytes, (uint32_t)length);
 }
 
 int writerAbort(Stream*) { return 0; }
@@ -191,6 +215,8 @@ void runAndFree(char** command)
 void writerFree(Stream* stream)
 {
     FileWriter* writer = (FileWriter*)stream;
+    writerFlush(writer);
+    winmem_free(writer->pending);
     _lclose(writer->handle);
     Net_forgetInput((int)writer->handle);
     runAndFree(&writer->command);

@@ -59,7 +59,11 @@ struct FileWriter : Stream {
     HFILE handle;
     char* command;        // run when the stream is freed, or null
     char* secondCommand;  // run after it, or null
+    char* pending;        // bytes not yet written (a write per block costs a system call)
+    uint32_t held;
 };
+// Bytes a file writer gathers before it writes them.
+constexpr uint32_t FILE_WRITER_BUFFER = 64 * 1024;
 Stream* FileWriter_new(HFILE handle);
 
 Stream* FileAccess_saveToFile(Presentation* presentation, Anchor* anchor, Stream* sink);

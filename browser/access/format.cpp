@@ -186,8 +186,19 @@ void showProgress()
 }
 
 // One waiting message of the task; a quit message stays for the main loop.
+// Looking costs a round trip to the window server, so the queue is looked at
+// once per tick of the system clock: messages still run within a
+// millisecond or so while the data flows.
+DWORD g_lastLook;
+bool g_looked;
+
 void dispatchOne()
 {
+    DWORD now = GetTickCount();
+    if (g_looked && now == g_lastLook)
+        return;
+    g_looked = true;
+    g_lastLook = now;
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         return;
@@ -274,6 +285,7 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
     Net_bindInputAs(handle, fileFlag);
 
     int result;
+    g_looked = false;  // the first block always looks
     for (;;) {
         if (cancelRequested) {
             result = ACCESS_CANCELLED;

@@ -374,6 +374,43 @@ TEST_F(Formats, CancelFromADispatchedMessageEndsTheCopy)
     DestroyWindow(window);
 }
 
+TEST_F(Formats, AMessagePostedDuringALongCopyRunsWhileItFlows)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = cancelProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "access_cancel_late";
+    RegisterClassA(&windowClass);
+    HWND window =
+        CreateWindowA("access_cancel_late", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    // A sink that posts the cancelling message once the data is flowing.
+    struct Poster : Stream {
+        HWND window;
+        int blocks;
+    };
+    static const StreamClass posterClass = {
+        "Poster", [](Stream*) {}, [](Stream*) { return 0; }, [](Stream*, int) {}, [](Stream*, LPCSTR) {},
+        [](Stream* s, const char*, int) {
+            auto* p = (Poster*)s;
+            if (++p->blocks == 10)
+                PostMessageA(p->window, WM_USER + 1, 0, 0);
+        }};
+    Poster poster;
+    poster.isa = &posterClass;
+    poster.window = window;
+    poster.blocks = 0;
+    HFILE file = openFile(std::string(64 << 20, 'p'));
+    DWORD start = GetTickCount();
+    EXPECT_EQ(Format_copyToStream(file, &poster, 1), ACCESS_CANCELLED);
+    // The queue is looked at once per tick of the clock: the message ran long before the end.
+    EXPECT_LT(poster.blocks, (64 << 20) / 2048);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    _lclose(file);
+    DestroyWindow(window);
+}
+
 TEST_F(Formats, TenMegabytesArriveByteExact)
 {
     std::string content(10 * 1024 * 1024, '\0');
