@@ -7,6 +7,7 @@
 #include "htmlstream.h"
 #include "anchor.h"
 #include "style.h"
+#include "qorbench.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,102 +15,12 @@
 #include <string>
 #include <vector>
 
+using namespace bench;
+
 namespace {
 
 const size_t kPageSize = 5u << 20;
 
-double now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / f.QuadPart;
-}
-
-std::string unixPath(std::string path)
-{
-    if (path.size() > 2 && path[1] == ':')
-        path.erase(0, 2);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
-std::string winPath(const std::string& path)
-{
-    std::string w = "Z:" + path;
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
-
-// Runs a shell command; Wine cannot wait on a Linux process, so it leaves a marker.
-bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
-{
-    std::string marker = dir + "/done.marker";
-    DeleteFileA(winPath(marker).c_str());
-    std::string line = "Z:\\bin\\sh -c \"cd '" + dir + "' && " + command + "; touch '" + marker + "'\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (DWORD waited = 0; waited < waitMs; waited += 20) {
-        if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(20);
-    }
-    return false;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::string data;
-    if (FILE* f = std::fopen(winPath(path).c_str(), "rb")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.append(buffer, n);
-        std::fclose(f);
-    }
-    return data;
-}
-
-// Seconds a Linux command takes, best of three, as the shell measures it.
-double toolSeconds(const std::string& command, const std::string& dir)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        std::string timed = "s=$(date +%s%N); " + command + " >/dev/null 2>&1; e=$(date +%s%N); echo $((e-s)) > took.txt";
-        if (!shell(timed, dir, 120000))
-            return 0;
-        double t = std::atof(readFile(dir + "/took.txt").c_str()) / 1e9;
-        if (t > 0 && t < best)
-            best = t;
-    }
-    return best < 1e9 ? best : 0;
-}
-
-template <class F>
-double bestSeconds(F run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        double start = now();
-        if (!run())
-            return 0;
-        double t = now() - start;
-        if (t < best)
-            best = t;
-    }
-    return best;
-}
 
 
 std::string makePage()

@@ -1,0 +1,36 @@
+// What the benchmarks share: a clock, paths between Wine and Linux, and
+// Linux programs started from Wine and timed by the shell.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace bench {
+
+double now();  // seconds
+std::string unixPath(std::string path);         // Z:\a\b -> /a/b
+std::string winPath(const std::string& path);   // /a/b -> Z:\a\b
+// Runs a shell command in `dir` (a Linux path); Wine cannot wait on a Linux
+// process, so the command leaves a marker file. False when it did not end in time.
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs);
+std::string readFile(const std::string& unixPath);
+// Seconds a Linux command takes, best of three, as the shell measures it; 0 on failure.
+double toolSeconds(const std::string& command, const std::string& dir);
+
+// Best of three runs of `run` (which returns false on failure), in seconds; 0 on failure.
+template <class F>
+double bestSeconds(F run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double start = now();
+        if (!run())
+            return 0;
+        double t = now() - start;
+        if (t < best)
+            best = t;
+    }
+    return best;
+}
+
+} // namespace bench
