@@ -55,9 +55,22 @@ BOOL has(const BOOL* present, int index)
     return present && present[index];
 }
 
+// Keywords are ASCII: compared without the system's locale-aware calls, which cost much more.
 BOOL same(LPCSTR value, LPCSTR keyword)
 {
-    return value && lstrcmpiA(value, keyword) == 0;
+    if (!value)
+        return FALSE;
+    for (;; ++value, ++keyword) {
+        unsigned char a = (unsigned char)*value, b = (unsigned char)*keyword;
+        if (a >= 'a' && a <= 'z')
+            a -= 'a' - 'A';
+        if (b >= 'a' && b <= 'z')
+            b -= 'a' - 'A';
+        if (a != b)
+            return FALSE;
+        if (!a)
+            return TRUE;
+    }
 }
 
 int alignValue(LPCSTR value)
