@@ -33,11 +33,10 @@ std::string winPath(const std::string& path)
     return w;
 }
 
-bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
+bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs)
 {
-    std::string marker = dir + "/done.marker";
     DeleteFileA(winPath(marker).c_str());
-    std::string line = "Z:\\bin\\sh -c \"cd '" + dir + "' && " + command + "; touch '" + marker + "'\"";
+    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + marker + "'\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -47,12 +46,17 @@ bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    for (DWORD waited = 0; waited < waitMs; waited += 20) {
+    for (DWORD waited = 0; waited < waitMs; waited += 10) {
         if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;
-        Sleep(20);
+        Sleep(10);
     }
     return false;
+}
+
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
+{
+    return shellMarked("cd '" + dir + "' && " + command, dir + "/done.marker", waitMs);
 }
 
 std::string readFile(const std::string& path)

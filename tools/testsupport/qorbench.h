@@ -13,6 +13,8 @@ std::string winPath(const std::string& path);   // /a/b -> Z:\a\b
 // Runs a shell command in `dir` (a Linux path); Wine cannot wait on a Linux
 // process, so the command leaves a marker file. False when it did not end in time.
 bool shell(const std::string& command, const std::string& dir, DWORD waitMs);
+// The same with the marker file named (a Linux path) and no change of folder.
+bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs);
 std::string readFile(const std::string& unixPath);
 // Seconds a Linux command takes, best of three, as the shell measures it; 0 on failure.
 double toolSeconds(const std::string& command, const std::string& dir);

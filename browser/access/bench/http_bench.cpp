@@ -13,6 +13,8 @@
 #include "proxy.h"
 #include "services.h"
 
+#include "qorbench.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,69 +22,23 @@
 
 namespace {
 
+double NowSeconds() { return bench::now(); }
+std::string UnixPath(const std::string& path) { return bench::unixPath(path); }
+std::string WinPath(const std::string& path) { return bench::winPath(path); }
+bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
+{
+    return bench::shellMarked(command, marker, waitMs);
+}
+std::string ReadText(const std::string& path) { return bench::readFile(path); }
+
 const long long kFetchSize = 100LL * 1024 * 1024;
 const long long kDigestSize = 200LL * 1024 * 1024;
 const int kRuns = 3;
 
-double NowSeconds()
-{
-    LARGE_INTEGER f, now;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / f.QuadPart;
-}
 
-std::string UnixPath(std::string path)
-{
-    if (path.size() > 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':')
-        path.erase(0, 2);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
 
-std::string WinPath(const std::string& unixPath)
-{
-    std::string win = "Z:" + unixPath;
-    for (char& c : win)
-        if (c == '/')
-            c = '\\';
-    return win;
-}
 
-bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
-{
-    std::string win = WinPath(marker);
-    DeleteFileA(win.c_str());
-    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + marker + "'\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> buf(line.begin(), line.end());
-    buf.push_back(0);
-    if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (DWORD waited = 0; waited < waitMs; waited += 10) {
-        if (GetFileAttributesA(win.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
 
-std::string ReadText(const std::string& unixPath)
-{
-    FILE* f = std::fopen(WinPath(unixPath).c_str(), "rb");
-    if (!f)
-        return "";
-    char buf[256] = {};
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    return std::string(buf, n);
-}
 
 std::string Hex(const unsigned char digest[16])
 {
