@@ -752,6 +752,25 @@ Stream* Html_newPresentation(Anchor* anchor, FormatAtom* format, Stream* sink)
     return (Stream*)g;
 }
 
+void Html_appendIcon(Stream* stream, LPCSTR icon)
+{
+    if (!stream || !icon)
+        return;
+    if (stream->isa == &htmlObjectClass.base) {
+        HtmlObject* html = (HtmlObject*)stream;
+        ensureBuilder(html);
+        DocBuilder_appendImage(html->builder, icon, 2, FALSE, nullptr);
+        return;
+    }
+    const StructuredStreamClass* calls = (const StructuredStreamClass*)stream->isa;
+    BOOL present[HTML_MAX_ATTRIBUTES] = {};
+    LPCSTR values[HTML_MAX_ATTRIBUTES] = {};
+    present[HTML_IMG_SRC] = TRUE;
+    values[HTML_IMG_SRC] = icon;
+    if (calls->start_element)
+        calls->start_element(stream, HTML_IMG, present, values);
+}
+
 Stream* Html_toPresent(Presentation*, Anchor* anchor, Stream*)
 {
     return underParser(Html_newPresentation(anchor, Atom_for("www/present"), nullptr));

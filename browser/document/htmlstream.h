@@ -54,6 +54,11 @@ StyleRecord* HtmlStyles_of(int element);
 
 Stream* Html_newPresentation(Anchor* anchor, FormatAtom* format, Stream* sink);
 
+// A built-in icon at the current place of a page that a protocol module
+// writes through `stream` (made by Html_newPresentation): an image without
+// alignment, map or alternative text in a document, an IMG element in HTML text.
+void Html_appendIcon(Stream* stream, LPCSTR icon);
+
 Stream* Html_toPresent(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* Html_toPlain(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* Html_toC(Presentation* presentation, Anchor* anchor, Stream* sink);
