@@ -1,0 +1,39 @@
+// Article threading: overview lines become nodes, linked under their
+// parents by Message-ID and References into a forest whose top level is
+// sorted by subject.
+#pragma once
+#include <windows.h>
+
+struct ArticleNode {
+    ArticleNode* next;     // next sibling: the next top-level article or the next reply to the same parent
+    ArticleNode* replies;  // first reply, newest first
+    ArticleNode* parent;   // the article this one answers, or null
+    char* subject;         // each text at most 255 characters, owned by the node
+    char* sender;
+    char* messageId;       // angle brackets included
+    char* parentReference; // the last message id of References, or empty
+};
+
+// The forest of one newsgroup; it owns the forest.
+class GroupThreads {
+public:
+    GroupThreads(LPCSTR group, ArticleNode* forest);
+    virtual ~GroupThreads();
+    LPCSTR group() const { return m_group; }
+    ArticleNode* forest() const { return m_forest; }
+
+private:
+    char* m_group;
+    ArticleNode* m_forest;
+};
+
+// A node for a full overview line (number, subject, sender, date, message
+// id, references, bytes, lines, tab-separated), or null. The line is
+// changed in place.
+ArticleNode* Thread_parseOverviewLine(char* line);
+void Thread_insert(ArticleNode** forest, ArticleNode* node);
+bool Thread_attachToParent(ArticleNode* forest, ArticleNode* node);
+void Thread_sortTopLevel(ArticleNode** forest);
+ArticleNode* Thread_findArticle(LPCSTR messageId, const GroupThreads* threads);
+ArticleNode* Thread_findInForest(LPCSTR messageId, ArticleNode* first);
+void Thread_freeForest(ArticleNode* first);
