@@ -31,7 +31,14 @@ private:
 // id, references, bytes, lines, tab-separated), or null. The line is
 // changed in place.
 ArticleNode* Thread_parseOverviewLine(char* line);
-void Thread_insert(ArticleNode** forest, ArticleNode* node);
+// What an insertion looks up: the nodes of the forest by message id and the
+// top-level nodes waiting for a parent by their parent reference. One index
+// serves one forest while it is built; with a null index Thread_insert
+// searches the forest.
+struct ThreadIndex;
+ThreadIndex* ThreadIndex_new();
+void ThreadIndex_free(ThreadIndex* index);
+void Thread_insert(ArticleNode** forest, ArticleNode* node, ThreadIndex* index);
 bool Thread_attachToParent(ArticleNode* forest, ArticleNode* node);
 void Thread_sortTopLevel(ArticleNode** forest);
 ArticleNode* Thread_findArticle(LPCSTR messageId, const GroupThreads* threads);
