@@ -64,6 +64,7 @@ class CMyImage;
 class CHyperTextObj : public CObject {
     DECLARE_DYNCREATE(CHyperTextObj)
 public:
+    AFX_POOLED_OBJECT
     CHyperTextObj();
     ~CHyperTextObj() override;
     void Serialize(CArchive& ar) override;

@@ -4,8 +4,28 @@
 #pragma once
 #include <windows.h>
 #include <stddef.h>
+#include <new>
 
 class CObject;
+
+// Small blocks (up to AFX_POOL_MAX bytes) from the library's pool, larger
+// ones from the process heap; a block is freed with the size it was asked
+// for. Null when there is no memory.
+enum { AFX_POOL_MAX = 256 };
+void* AfxPoolAlloc(size_t size);
+void AfxPoolFree(void* block, size_t size);
+
+// Objects of a class with this in its body come from the pool.
+#define AFX_POOLED_OBJECT                                                                  \
+    static void* operator new(size_t size)                                                \
+    {                                                                                      \
+        if (void* p = AfxPoolAlloc(size))                                                  \
+            return p;                                                                      \
+        throw std::bad_alloc();                                                            \
+    }                                                                                      \
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return AfxPoolAlloc(size); } \
+    static void operator delete(void* p, size_t size) noexcept { AfxPoolFree(p, size); }   \
+    static void operator delete(void* p, size_t size, const std::nothrow_t&) noexcept { AfxPoolFree(p, size); }
 class CArchive;
 
 // The module whose resources the library loads (strings, menus, dialogs),
@@ -100,6 +120,7 @@ private:
 
 class CString {
 public:
+    AFX_POOLED_OBJECT
     CString();
     CString(const CString& src);
     CString(CString&& src) noexcept;

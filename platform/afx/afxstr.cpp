@@ -45,7 +45,7 @@ CString::CString(char ch, int nRepeat) : CString()
 CString::~CString()
 {
     if (m_nCapacity)
-        delete[] m_pchData;
+        AfxPoolFree(m_pchData, (size_t)m_nCapacity + 1);
 }
 
 void CString::Reserve(int nCapacity)
@@ -57,10 +57,12 @@ void CString::Reserve(int nCapacity)
         cap = nCapacity;
     if (cap < 15)
         cap = 15;
-    char* p = new char[cap + 1];
+    char* p = (char*)AfxPoolAlloc((size_t)cap + 1);
+    if (!p)
+        throw std::bad_alloc();
     memcpy(p, m_pchData, m_nLength + 1);
     if (m_nCapacity)
-        delete[] m_pchData;
+        AfxPoolFree(m_pchData, (size_t)m_nCapacity + 1);
     m_pchData = p;
     m_nCapacity = cap;
 }
@@ -101,7 +103,7 @@ void CString::Append(LPCSTR pch, int n)
 void CString::Empty()
 {
     if (m_nCapacity)
-        delete[] m_pchData;
+        AfxPoolFree(m_pchData, (size_t)m_nCapacity + 1);
     m_pchData = s_empty;
     m_nLength = m_nCapacity = 0;
 }
@@ -117,7 +119,7 @@ CString& CString::operator=(CString&& src) noexcept
 {
     if (this != &src) {
         if (m_nCapacity)
-            delete[] m_pchData;
+            AfxPoolFree(m_pchData, (size_t)m_nCapacity + 1);
         m_pchData = src.m_pchData;
         m_nLength = src.m_nLength;
         m_nCapacity = src.m_nCapacity;
