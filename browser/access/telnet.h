@@ -1,0 +1,18 @@
+// The "telnet", "rlogin" and "tn3270" protocols: the viewer program set up
+// for the protocol is started with the host (and port) on its command line.
+#pragma once
+#include "loadmgr.h"
+
+struct TelnetHooks {
+    LPCSTR (*settingsFile)();  // the browser's settings file ("qorvdl.ini" when unset)
+};
+void Telnet_setHooks(const TelnetHooks* hooks);  // null: every slot empty
+void Telnet_fillAccessHooks(AccessHooks* hooks);
+
+enum {
+    TELNET_VIEWER_LENGTH = 63,
+    TELNET_NO_VIEWER = -1,
+};
+
+int16_t Telnet_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Stream* sink, int16_t forced,
+                    LPCSTR forcedName);
