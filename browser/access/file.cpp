@@ -309,7 +309,10 @@ int16_t FileAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* forma
         return ACCESS_LOCAL_FILE;
     std::string path = takeString(Url_parse(physical, "", URL_PATH | URL_PUNCTUATION));
     std::string host = takeString(Url_parse(physical, "", URL_HOST));
-    if (!isLocalHost(host)) {
+    // An ftp: address that names a host, this machine's name too, is for the
+    // FTP client: a server may run here.
+    bool ftpHost = !host.empty() && takeString(Url_parse(physical, "", URL_ACCESS)) == "ftp";
+    if (!isLocalHost(host) || ftpHost) {
         if (!g_hooks.FtpAccess_load)
             return ACCESS_NOT_AVAILABLE;
         return g_hooks.FtpAccess_load(physical, anchor, format, sink, forced, forcedName);

@@ -1,0 +1,123 @@
+// FTP directory pages through the real HTML stream into documents.
+// Before windows.h: it brings in winsock2.h.
+#include "ws11.h"
+#include "docfixture.h"
+#include "anchor.h"
+#include "file.h"
+#include "format.h"
+#include "ftp.h"
+#include "htmlstream.h"
+#include "loadmgr.h"
+#include "services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+HWND noWindow() { return nullptr; }
+void noStatus(LPCSTR) {}
+
+class FtpPage : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        FileHooks files = {Html_newPresentation, FtpAccess_load, nullptr, nullptr, nullptr, nullptr};
+        FileAccess_setHooks(&files);
+        FileAccess_freeSuffixes();
+        FtpHooks ftp = {Html_newPresentation, Html_appendIcon, nullptr, nullptr, nullptr};
+        FtpAccess_setHooks(&ftp);
+        HtmlStreams_fillFormatHooks(&formats);
+        FileAccess_fillFormatHooks(&formats);
+        Format_setHooks(&formats);
+        Format_freeConversions(0);
+        FileAccess_fillAccessHooks(&access);
+        Access_setHooks(&access);
+        Access_freeProtocols();
+        static const ShellFrameHooks frame = {noWindow, noStatus};
+        Shell_setFrameHooks(&frame);
+        WSADATA data;
+        ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
+    }
+    void TearDown() override
+    {
+        FtpAccess_closeAll();
+        ws11_WSACleanup();
+        Shell_setFrameHooks(nullptr);
+        Access_setHooks(nullptr);
+        Access_freeProtocols();
+        Format_setHooks(nullptr);
+        Format_freeConversions(0);
+        FileAccess_freeSuffixes();
+        FileAccess_setHooks(nullptr);
+        FtpAccess_setHooks(nullptr);
+        DocumentTest::TearDown();
+    }
+    static std::string HostPort()
+    {
+        qortest::Server s = qortest::ServerAddress("ftp_vsftpd");
+        EXPECT_NE(s.port, 0) << "ftp_vsftpd is not running";
+        return s.host + ":" + std::to_string(s.port);
+    }
+    FormatHooks formats{};
+    AccessHooks access{};
+    qortest::FunnelRecorder boxes;
+};
+
+TEST_F(FtpPage, RootDirectoryBecomesADocument)
+{
+    std::string address = "ftp://" + HostPort() + "/";
+    ASSERT_EQ(Access_loadAddress(address.c_str(), 0, nullptr), 1);
+    CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), ("FTP Directory of /" + HostPort() + "/").c_str());
+    // Each entry of the definition list: its icon, then its text, both inside the link.
+    auto entry = [&](int item, const char* path, const char* icon, const char* text) {
+        return std::string(item == 1 ? "P L" : "L") + " s=Normal list=7/1 item=" + std::to_string(item) +
+               "/0 href=" + address + path + " img=" + icon + " align=2\n" + "s=Normal list=7/1 href=" + address +
+               path + " \"" + text + "\"\n";
+    };
+    EXPECT_EQ(Dump(doc), "P s=Heading1 \"/\"\n" +
+                             entry(1, "README.txt", "vindel-internal-text", "README.txt (42 bytes)") +
+                             entry(2, "big.bin", "vindel-internal-binary", "big.bin (10485760 bytes)") +
+                             entry(3, "usr/bin", "vindel-internal-link", "bin") +
+                             entry(4, "index.html", "vindel-internal-text", "index.html (44 bytes)") +
+                             entry(5, "odd", "vindel-internal-dir", "odd") +
+                             entry(6, "pub", "vindel-internal-dir", "pub") +
+                             entry(7, "usr", "vindel-internal-dir", "usr") + "P L s=Normal\n");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FtpPage, HtmlFileBecomesADocument)
+{
+    std::string address = "ftp://" + HostPort() + "/index.html";
+    ASSERT_EQ(Access_loadAddress(address.c_str(), 0, nullptr), 1);
+    CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), "Fixture page");
+    EXPECT_EQ(Dump(doc), "P s=Heading1 \"Fixture\"\nP s=Normal\n");
+}
+
+// The password of the address reaches neither the document's address (the
+// cache key and the window history) nor its title.
+TEST_F(FtpPage, PasswordStaysOutOfTheDocument)
+{
+    std::string address = "ftp://qorftp:qorpass@" + HostPort() + "/pub/";
+    std::string shown = "ftp://qorftp@" + HostPort() + "/pub/";
+    ASSERT_EQ(Access_loadAddress(address.c_str(), 0, nullptr), 1);
+    EXPECT_EQ(DocCache_findByUrl(address.c_str(), 0), nullptr);
+    CWinvindeDoc* doc = DocCache_findByUrl(shown.c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), ("FTP Directory of /qorftp@" + HostPort() + "/pub/").c_str());
+    for (const std::string& entry : g_frame.history)
+        EXPECT_EQ(entry.find("qorpass"), std::string::npos) << entry;
+    EXPECT_FALSE(g_frame.history.empty());
+    std::string dump = Dump(doc);
+    EXPECT_EQ(dump.find("qorpass"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("href=" + shown + "dir "), std::string::npos) << dump;
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+} // namespace
