@@ -48,12 +48,7 @@ bool isLocalHost(const std::string& host)
     return host.empty() || Str_caseCompare(host.c_str(), Net_localHostName()) == 0;
 }
 
-std::string loadText(UINT id, LPCSTR fallback)
-{
-    char text[512];
-    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
-    return n > 0 ? std::string(text, n) : std::string(fallback);
-}
+std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
 
 bool isSafe(char c)
 {

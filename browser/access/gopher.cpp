@@ -76,12 +76,7 @@ std::string partOf(LPCSTR address, int wanted)
     return text;
 }
 
-std::string loadText(UINT id, LPCSTR fallback)
-{
-    char text[256];
-    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
-    return n > 0 ? std::string(text, (size_t)n) : std::string(fallback);
-}
+std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
 
 int hexValue(char c)
 {

@@ -90,12 +90,7 @@ unsigned nextRandom()
     return g_seed >> 8;
 }
 
-std::string loadText(UINT id, LPCSTR fallback)
-{
-    char text[512];
-    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
-    return n > 0 ? std::string(text, n) : std::string(fallback);
-}
+std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
 
 bool isBlank(const std::string& text) { return text.empty(); }
 

@@ -21,12 +21,7 @@ LPCSTR settingsFile()
     return file && *file ? file : "qorvdl.ini";
 }
 
-std::string loadText(UINT id, LPCSTR fallback)
-{
-    char text[512];
-    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
-    return n > 0 ? std::string(text, n) : std::string(fallback);
-}
+std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
 
 std::string setting(LPCSTR section, LPCSTR key, int length)
 {

@@ -19,12 +19,7 @@ HWND mainWindow()
     return g_frame && g_frame->mainWindow ? g_frame->mainWindow() : nullptr;
 }
 
-std::string loadText(UINT id)
-{
-    char text[1024];
-    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
-    return n > 0 ? std::string(text, n) : std::string();
-}
+std::string loadText(UINT id) { return Shell_loadString(id); }
 
 // The string id of a WinExec failure code, 0 for a code without a text.
 UINT execTextId(UINT code)
@@ -46,6 +41,13 @@ void Shell_setFrameHooks(const ShellFrameHooks* hooks)
 void Shell_setResourceInstance(HINSTANCE instance)
 {
     g_resources = instance;
+}
+
+std::string Shell_loadString(UINT id, LPCSTR fallback)
+{
+    char text[1024];
+    int n = LoadStringA(Shell_resourceInstance(), id, text, sizeof text);
+    return n > 0 ? std::string(text, (size_t)n) : std::string(fallback ? fallback : "");
 }
 
 HINSTANCE Shell_resourceInstance()

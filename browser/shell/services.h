@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // What the shell services need of the browser's frame; the frame fills it in
 // when it exists. Without it there is no main window.
 struct ShellFrameHooks {
@@ -14,6 +16,8 @@ void Shell_setFrameHooks(const ShellFrameHooks* hooks);
 // The module whose string table the services read (default: the program).
 void Shell_setResourceInstance(HINSTANCE instance);
 HINSTANCE Shell_resourceInstance();
+// String `id` of that module's table, or `fallback` when it has none.
+std::string Shell_loadString(UINT id, LPCSTR fallback = "");
 
 void Status_setText(LPCSTR text);
 void Status_setTextId(UINT id);
