@@ -4,7 +4,9 @@
 // A blocking call first tries its operation; only when it would block does it
 // pump the message queue and wait on the socket's event and the queue. Reads
 // go through a large buffer per socket (a Wine socket call is a round trip to
-// the Wine server), and small reads are served from it without a call.
+// the Wine server), and small reads are served from it without a call. The
+// buffer starts at 256 KB and doubles, up to 16 MB, each time one recv fills it:
+// a bulk stream then costs one recv per few megabytes, a short reply little memory.
 #include "ws11.h"
 
 #include <ws2tcpip.h>
@@ -19,7 +21,8 @@
 
 namespace {
 
-constexpr int kBufferSize = 256 * 1024;
+constexpr int kFirstBuffer = 256 * 1024;
+constexpr int kLargestBuffer = 16 * 1024 * 1024;
 // Reads at least this big go straight into the caller's buffer.
 constexpr int kDirectRead = 64 * 1024;
 constexpr DWORD kDefaultTimeout = 60000;
@@ -33,8 +36,10 @@ struct Conn {
     SOCKET s = INVALID_SOCKET;
     HANDLE event = nullptr;
     char* buf = nullptr;
+    int size = 0; // of buf
     int pos = 0;
     int end = 0;
+    bool filled = false; // the last refill took all of buf: more was waiting
     bool nonblocking = false; // FIONBIO as the caller sees it
     // How the peer ended, from FD_CLOSE: Wine's recv reads a reset as a plain end.
     bool closeSeen = false;
@@ -114,7 +119,9 @@ bool Pump()
         }
     } else {
         MSG msg;
-        for (int i = 0; i < kPumpBatch && !t.cancelled && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        // No yield: under Wine it gives the CPU away on every look at an empty queue.
+        for (int i = 0; i < kPumpBatch && !t.cancelled && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
+             ++i) {
             if (msg.message == WM_QUIT) {
                 t.quitSeen = true;
                 t.quitCode = (int)msg.wParam;
@@ -271,6 +278,23 @@ int Serve(Conn* c, char* buf, int len, bool peek)
             c->pos = c->end = 0;
     }
     return n;
+}
+
+// An empty buffer for the next refill: the first one, or a bigger one when
+// the last refill filled it. A bigger one that cannot be had is not an error.
+bool Reserve(Conn* c)
+{
+    if (c->buf && (!c->filled || c->size >= kLargestBuffer))
+        return true;
+    int size = c->buf ? c->size * 2 : kFirstBuffer;
+    char* bigger = (char*)std::malloc(size);
+    if (!bigger)
+        return c->buf != nullptr;
+    std::free(c->buf);
+    c->buf = bigger;
+    c->size = size;
+    c->filled = false;
+    return true;
 }
 
 // Urgent data and reads the buffer has no part in.
@@ -607,14 +631,15 @@ int ws11_recv(SOCKET s, char* buf, int len, int flags)
         return 0;
     if (len >= kDirectRead && !peek)
         return RecvDirect(c, buf, len, flags);
-    if (!c->buf && !(c->buf = (char*)std::malloc(kBufferSize)))
+    if (!Reserve(c))
         return Fail(WSAENOBUFS);
     ULONGLONG deadline = Deadline();
     for (;;) {
-        int n = ::recv(s, c->buf, kBufferSize, flags & ~MSG_PEEK);
+        int n = ::recv(s, c->buf, c->size, flags & ~MSG_PEEK);
         if (n > 0) {
             c->pos = 0;
             c->end = n;
+            c->filled = n == c->size;
             // Data read before a cancel stays held for the next call.
             if (!PumpSometimes())
                 return Fail(WSAEINTR);

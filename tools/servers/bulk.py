@@ -8,7 +8,8 @@ first line chooses what happens on its connection:
                      reads, answer "GOT <count> <bad>" (bad: bytes off the
                      pattern) and close
   RESET              close with a reset (linger 0)
-  GET /N HTTP/1.x    an HTTP/1.0 reply of N pattern bytes (for curl)
+  GET /N HTTP/1.x    an HTTP/1.0 reply of N pattern bytes, sent as STREAM
+                     sends them (for curl)
 
 Pattern byte i is i % 251.
 
@@ -35,6 +36,12 @@ def send_pattern(sock, n):
         n -= len(part)
 
 
+def deepen(sock):
+    # A deep send buffer keeps the stream from running dry between writes;
+    # STREAM and GET send alike, so that their readers are compared fairly.
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 * 1024 * 1024)
+
+
 class Handler(socketserver.StreamRequestHandler):
     rbufsize = 0
 
@@ -47,8 +54,7 @@ class Handler(socketserver.StreamRequestHandler):
         if cmd == "BURST":
             sock.sendall(pattern(int(words[1])))
         elif cmd == "STREAM":
-            # A deep send buffer keeps the stream from running dry between writes.
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 * 1024 * 1024)
+            deepen(sock)
             send_pattern(sock, int(words[1]))
         elif cmd == "SINK":
             total, delay = int(words[1]), int(words[2])
@@ -73,6 +79,7 @@ class Handler(socketserver.StreamRequestHandler):
             while self.rfile.readline(4096).strip():
                 pass
             n = int(words[1].lstrip("/") or "0")
+            deepen(sock)
             sock.sendall(f"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
                          f"Content-Length: {n}\r\n\r\n".encode())
             send_pattern(sock, n)

@@ -1,7 +1,8 @@
 // Download speed from a loopback server: the blocking layer's recv and a
 // plain ws2_32 recv loop, both in 2048-byte reads, NETHINGE.DLL's
-// COMMREAD/COMMWAITFORDATA in 4096-byte reads, and curl on the same server. Starts bulk.py itself (Wine runs Linux programs by their Z: path)
-// and ends it by its process id.
+// COMMREAD/COMMWAITFORDATA in 4096-byte reads, and curl on the same server
+// (curl times itself). Starts bulk.py itself (Wine runs Linux programs by
+// their Z: path) and ends it by its process id.
 #include "ws11.h"
 #include "nethinge.h"
 
@@ -10,13 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
 double NowSeconds() { return bench::now(); }
 std::string UnixPath(const std::string& path) { return bench::unixPath(path); }
-std::string WinPath(const std::string& path) { return bench::winPath(path); }
 bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
 {
     return bench::shellMarked(command, marker, waitMs);
@@ -26,12 +25,6 @@ std::string ReadText(const std::string& path) { return bench::readFile(path); }
 const long long kSize = 200LL * 1024 * 1024;
 const int kRuns = 5;
 const int kBlock = 2048;
-
-
-
-// Runs a shell command line; Wine cannot wait on a Linux process, so the
-// command leaves a marker file when it is done.
-
 
 int FreePort()
 {
@@ -136,16 +129,10 @@ double CurlRun(const std::string& dir, int port)
     return std::atof(ReadText(out).c_str()) / 1048576.0;
 }
 
-template <class F>
-double Best(F run)
+void KeepBest(double& best, double run)
 {
-    double best = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        double r = run();
-        if (r > best)
-            best = r;
-    }
-    return best;
+    if (run > best)
+        best = run;
 }
 
 } // namespace
@@ -183,19 +170,29 @@ int main()
         std::printf("error: bulk.py does not answer on port %d\n", port);
         result = 1;
     } else {
-        double layer = Best([&] { return LayerRun(port); });
+        HMODULE nethinge = LoadLibraryA("..\\dist\\NETHINGE.DLL");
+        bool haveCurl = GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES;
+        // The runs take turns, so that a change in the machine's load meets
+        // every reader alike; the best run of each counts.
+        double layer = 0, viaNethinge = 0, curl = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            KeepBest(layer, LayerRun(port));
+            if (nethinge)
+                KeepBest(viaNethinge, NethingeRun(nethinge, port));
+            if (haveCurl)
+                KeepBest(curl, CurlRun(dir, port));
+        }
         double plain = PlainRun(port); // slow: one run is enough
         std::printf("wsock_recv_mb_s: %.1f MB/s\n", layer);
-        if (HMODULE nethinge = LoadLibraryA("..\\dist\\NETHINGE.DLL")) {
-            std::printf("nethinge_read_mb_s: %.1f MB/s\n", Best([&] { return NethingeRun(nethinge, port); }));
+        if (nethinge) {
+            std::printf("nethinge_read_mb_s: %.1f MB/s\n", viaNethinge);
             FreeLibrary(nethinge);
         } else {
             std::printf("error: ..\\dist\\NETHINGE.DLL not found\n");
             result = 1;
         }
         std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
-        if (GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES) {
-            double curl = Best([&] { return CurlRun(dir, port); });
+        if (haveCurl) {
             std::printf("curl_mb_s: %.1f MB/s\n", curl);
             if (curl > 0)
                 std::printf("wsock_vs_curl: %.2f\n", layer / curl);

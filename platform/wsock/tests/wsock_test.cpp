@@ -482,6 +482,43 @@ TEST(Transfer, BurstOfOneMegabyteArrivesWholeInSmallReads)
     ws11_closesocket(s);
 }
 
+TEST(Transfer, LongStreamReadInMixedPiecesArrivesInOrder)
+{
+    // Long enough for the layer's buffer to grow to its largest; the pieces
+    // mix served reads, peeks and reads big enough to bypass the buffer.
+    const long long total = 40LL * 1024 * 1024;
+    SOCKET s = Open("wsock_bulk");
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(SendLine(s, "STREAM " + std::to_string(total)));
+    const int pieces[] = {1, 2047, 4096, 70000, 3, 300000, 65536, 1 << 20};
+    std::vector<char> buf(1 << 20);
+    long long got = 0;
+    int bad = 0, errors = 0;
+    for (int i = 0; got < total && bad == 0 && errors == 0; ++i) {
+        int want = pieces[i % (sizeof pieces / sizeof pieces[0])];
+        if (i % 5 == 4) {
+            int n = ws11_recv(s, buf.data(), 16, MSG_PEEK);
+            if (n <= 0 || (unsigned char)buf[0] != got % 251)
+                ++errors;
+        }
+        int n = ws11_recv(s, buf.data(), want, 0);
+        if (n <= 0) {
+            ++errors;
+            break;
+        }
+        for (int k = 0; k < n && bad == 0; ++k)
+            if ((unsigned char)buf[k] != (got + k) % 251)
+                bad = 1;
+        got += n;
+    }
+    EXPECT_EQ(errors, 0) << "at " << got << ": " << WSAGetLastError();
+    EXPECT_EQ(bad, 0) << "off the pattern near " << got;
+    EXPECT_EQ(got, total);
+    char tail[16];
+    EXPECT_EQ(ws11_recv(s, tail, sizeof tail, 0), 0);
+    ws11_closesocket(s);
+}
+
 TEST(Transfer, PeerThatClosesGivesItsDataThenZero)
 {
     SOCKET s = Open("wsock_drop");
