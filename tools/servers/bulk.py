@@ -15,12 +15,13 @@ Pattern byte i is i % 251.
 
   bulk.py --host H --port P
 """
-import argparse
 import socket
 import socketserver
 import struct
 import sys
 import time
+
+from loopback import Server, arguments
 
 BLOCK = bytes(i % 251 for i in range(251 * 4096))  # a whole number of periods
 
@@ -85,15 +86,8 @@ class Handler(socketserver.StreamRequestHandler):
             send_pattern(sock, n)
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     args = parser.parse_args(argv)
     with Server((args.host, args.port), Handler) as server:
         server.serve_forever()

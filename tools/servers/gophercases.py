@@ -15,9 +15,10 @@ The command is one line; by what it holds:
   anything else    "item <command>" as the document
 In item names the command's tab, CR and LF are shown as <TAB>, <CR>, <LF>.
 """
-import argparse
 import socketserver
 import sys
+
+from loopback import Server, arguments
 
 
 def menu(lines):
@@ -88,15 +89,8 @@ class Handler(socketserver.StreamRequestHandler):
         self.wfile.write(reply.encode("latin-1"))
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     args = parser.parse_args(argv)
     with Server((args.host, args.port), Handler) as server:
         server.serve_forever()

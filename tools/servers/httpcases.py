@@ -20,10 +20,11 @@
 With --proxy the request line must carry a whole http address; its path is
 served as above and every reply begins with "via proxy: <request line>".
 """
-import argparse
 import base64
 import socketserver
 import sys
+
+from loopback import Server, arguments
 
 REALM = "qor test"
 CREDENTIALS = "Basic " + base64.b64encode(b"reader:open sesame").decode()
@@ -100,15 +101,8 @@ class Handler(socketserver.StreamRequestHandler):
             self.reply(200, "OK", "target " + path)
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     parser.add_argument("--proxy", action="store_true")
     args = parser.parse_args(argv)
     with Server((args.host, args.port), Handler) as server:

@@ -19,11 +19,12 @@ drop.mid (the connection ends in the middle of HEAD 3), drop.now (the
 connection ends at GROUP). Article <big@x> has a line of 1000 characters
 and about 40 000 bytes of body.
 """
-import argparse
 import fnmatch
 import socketserver
 import sys
 import threading
+
+from loopback import Server, arguments
 
 ACTIVE = [
     ("comp.test", 100, 1, "y", "Tests of the <news> pages"),
@@ -216,15 +217,8 @@ class Handler(socketserver.StreamRequestHandler):
                     return
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     parser.add_argument("--log", required=True)
     parser.add_argument("--plain", action="store_true")
     parser.add_argument("--drop-after", type=int, default=0)

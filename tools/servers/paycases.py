@@ -15,10 +15,11 @@ CRC, check byte and padding, and a ChargeToDigest that is the MD5 of the
 charge: then the reply is 200 "paid <charge>", otherwise 400 with the
 reason. The scrambling constants are the client's defaults.
 """
-import argparse
 import hashlib
 import socketserver
 import sys
+
+from loopback import Server, arguments
 
 ALPHABET = "Vq3Xb9LkTz0RmF7hWc2NpJ5sYg8DxK1vHt4QnB6wZr-GjM_yCfPdSlA.eEuIaOoU"
 OFFSET, PAD_MIN, PAD_MAX, CHECK_SEED = 0x5A, 4, 11, 0xA5
@@ -112,15 +113,8 @@ class Handler(socketserver.StreamRequestHandler):
         self.reply(200, "OK", "paid " + charge)
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     parser.add_argument("--email", default="buyer@example.org")
     parser.add_argument("--address", default="127.0.0.1")
     args = parser.parse_args(argv)

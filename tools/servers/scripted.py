@@ -14,11 +14,12 @@ Script lines, run in order for each connection:
   close            close the connection
 Blank lines and lines starting with '#' are skipped.
 """
-import argparse
 import socket
 import socketserver
 import sys
 import time
+
+from loopback import Server, arguments
 
 
 def decode(text):
@@ -65,15 +66,8 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.flush()
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     parser.add_argument("script")
     args = parser.parse_args(argv)
     with Server((args.host, args.port), Handler) as server:

@@ -13,10 +13,11 @@ before the reply to QUIT (or at the end of the connection).
 
   smtpcases.py --host H --port P --dir DIR
 """
-import argparse
 import os
 import re
 import socketserver
+
+from loopback import Server, arguments
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -71,15 +72,8 @@ class Handler(socketserver.StreamRequestHandler):
         self.save()
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, required=True)
+    parser = arguments()
     parser.add_argument("--dir", required=True)
     args = parser.parse_args()
     with Server((args.host, args.port), Handler) as server:
