@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include "qorbench.h"
 
 #include <cstdio>
@@ -70,6 +72,19 @@ std::string readFile(const std::string& path)
         std::fclose(f);
     }
     return data;
+}
+
+int freeLoopbackPort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    int len = sizeof a;
+    bind(s, (sockaddr*)&a, sizeof a);
+    getsockname(s, (sockaddr*)&a, &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
 }
 
 double toolSeconds(const std::string& command, const std::string& dir)

@@ -16,6 +16,8 @@ bool shell(const std::string& command, const std::string& dir, DWORD waitMs);
 // The same with the marker file named (a Linux path) and no change of folder.
 bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs);
 std::string readFile(const std::string& unixPath);
+// A TCP port of 127.0.0.1 that nothing listens on (Windows Sockets must be started).
+int freeLoopbackPort();
 // Seconds a Linux command takes, best of three, as the shell measures it; 0 on failure.
 double toolSeconds(const std::string& command, const std::string& dir);
 

@@ -70,19 +70,6 @@ std::string FileDigest(const std::string& unixPath, long long* size)
     return Hex(digest);
 }
 
-int FreePort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    int len = sizeof a;
-    bind(s, (sockaddr*)&a, sizeof a);
-    getsockname(s, (sockaddr*)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
 bool Answers(int port)
 {
     sockaddr_in a{};
@@ -195,7 +182,7 @@ int Fetch(const std::string& dir)
         return 1;
     }
     std::string want = FirstWord(ReadText(dir + "/big.md5"));
-    int port = FreePort();
+    int port = bench::freeLoopbackPort();
     std::string pidFile = dir + "/http-server.pid";
     // Under timeout, so that a bench that dies cannot leave it running.
     std::string start = "timeout 900 /usr/bin/python3 -m http.server --bind 127.0.0.1 " + std::to_string(port)

@@ -26,19 +26,6 @@ const long long kSize = 200LL * 1024 * 1024;
 const int kRuns = 5;
 const int kBlock = 2048;
 
-int FreePort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    int len = sizeof a;
-    bind(s, (sockaddr*)&a, sizeof a);
-    getsockname(s, (sockaddr*)&a, &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
 sockaddr_in Server(int port)
 {
     sockaddr_in a{};
@@ -147,7 +134,7 @@ int main()
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof cwd, cwd);
     std::string dir = UnixPath(cwd);
-    int port = FreePort();
+    int port = bench::freeLoopbackPort();
     std::string pidFile = dir + "/bulk.pid";
     // Under timeout, so that a bench that dies cannot leave it running.
     std::string start = "timeout 900 /usr/bin/python3 '" QOR_SOURCE_DIR "/tools/servers/bulk.py' --host 127.0.0.1 --port "
