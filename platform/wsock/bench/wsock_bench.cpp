@@ -1,5 +1,6 @@
 // Download speed from a loopback server: the blocking layer's recv and a
-// plain ws2_32 recv loop, both in 2048-byte reads, NETHINGE.DLL's
+// plain ws2_32 recv loop, both in 2048-byte reads, a plain loop in 16 MB
+// reads (the most Wine's recv gives), NETHINGE.DLL's
 // COMMREAD/COMMWAITFORDATA in 4096-byte reads, and curl on the same server
 // (curl times itself). Starts bulk.py itself (Wine runs Linux programs by
 // their Z: path) and ends it by its process id.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,7 @@ std::string ReadText(const std::string& path) { return bench::readFile(path); }
 const long long kSize = 200LL * 1024 * 1024;
 const int kRuns = 5;
 const int kBlock = 2048;
+const int kBigBlock = 16 << 20;
 
 sockaddr_in Server(int port)
 {
@@ -55,7 +58,8 @@ double LayerRun(int port)
     return got == kSize ? got / 1048576.0 / took : 0;
 }
 
-double PlainRun(int port)
+// A plain ws2_32 recv loop in `block`-byte reads, no pump.
+double PlainRun(int port, int block)
 {
     sockaddr_in a = Server(port);
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -63,11 +67,11 @@ double PlainRun(int port)
         return 0;
     std::string request = "STREAM " + std::to_string(kSize) + "\r\n";
     send(s, request.data(), (int)request.size(), 0);
-    char buf[kBlock];
+    std::vector<char> buf(block);
     long long got = 0;
     double start = NowSeconds();
     int n;
-    while ((n = recv(s, buf, kBlock, 0)) > 0)
+    while ((n = recv(s, buf.data(), block, 0)) > 0)
         got += n;
     double took = NowSeconds() - start;
     closesocket(s);
@@ -161,15 +165,17 @@ int main()
         bool haveCurl = GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES;
         // The runs take turns, so that a change in the machine's load meets
         // every reader alike; the best run of each counts.
-        double layer = 0, viaNethinge = 0, curl = 0;
+        // What Wine's recv gives at best: one call per 16 MB, no pump.
+        double layer = 0, viaNethinge = 0, curl = 0, ceiling = 0;
         for (int i = 0; i < kRuns; ++i) {
             KeepBest(layer, LayerRun(port));
+            KeepBest(ceiling, PlainRun(port, kBigBlock));
             if (nethinge)
                 KeepBest(viaNethinge, NethingeRun(nethinge, port));
             if (haveCurl)
                 KeepBest(curl, CurlRun(dir, port));
         }
-        double plain = PlainRun(port); // slow: one run is enough
+        double plain = PlainRun(port, kBlock); // slow: one run is enough
         std::printf("wsock_recv_mb_s: %.1f MB/s\n", layer);
         if (nethinge) {
             std::printf("nethinge_read_mb_s: %.1f MB/s\n", viaNethinge);
@@ -179,6 +185,7 @@ int main()
             result = 1;
         }
         std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
+        std::printf("plain_big_recv_mb_s: %.1f MB/s\n", ceiling);
         if (haveCurl) {
             std::printf("curl_mb_s: %.1f MB/s\n", curl);
             if (curl > 0)
