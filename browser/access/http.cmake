@@ -6,7 +6,7 @@ target_sources(qorvdl_access PRIVATE
 list(APPEND ACCESS_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/md5_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/mime_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/auth_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/proxy_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/http_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/http_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/httpstack.cpp)
 
 # Files from Python's http.server; challenges, redirects, old replies, POST
 # echo and a recording proxy from httpcases.py.

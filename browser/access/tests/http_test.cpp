@@ -1,6 +1,7 @@
 // Before windows.h: it brings in winsock2.h.
 #include "ws11.h"
 #include "http.h"
+#include "httpstack.h"
 #include "anchor.h"
 #include "auth.h"
 #include "format.h"
@@ -37,10 +38,8 @@ char* answerPrompt(int dialog, LPCSTR message, LPCSTR)
 void recordStatus(LPCSTR text) { g_status.push_back(text ? text : ""); }
 HWND desktop() { return GetDesktopWindow(); }
 // The file writer's place: the bytes go to the sink as they are.
-Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
 LPCSTR email() { return g_email.c_str(); }
 LPCSTR referer() { return g_referer.c_str(); }
-Stream* dropInlineImage(Presentation*, Anchor*, Stream*) { return nullptr; }
 Recording* g_page;
 Stream* htmlPage(Presentation*, Anchor*, Stream*) { return RecordingStream_new(g_page); }
 
@@ -50,59 +49,31 @@ class Http : public testing::Test {
 protected:
     void SetUp() override
     {
-        FormatHooks formats = {};
-        formats.MIMEParser_new = MIMEParser_new;
-        formats.HTTPStreamer_new = HTTPStreamer_new;
-        formats.InlineImageWriter = dropInlineImage;
-        formats.FileAccess_saveToFile = passToSink;
-        formats.Html_toPresent = htmlPage;
-        Format_freeConversions(0);
-        Format_setHooks(&formats);
-        AccessHooks access = {};
-        access.ProxyTable_lookup = ProxyTable_lookupCopy;
-        access.PromptDlg_run = answerPrompt;
-        Access_setHooks(&access);
-        Access_freeProtocols();
-        Http_register();
+        ASSERT_TRUE(HttpStack_setUp(answerPrompt, htmlPage));
         HttpHooks http = {};
         http.emailAddress = email;
         http.referringAddress = referer;
         Http_setHooks(&http);
         static const ShellFrameHooks frame = {desktop, recordStatus};
         Shell_setFrameHooks(&frame);
-        WSADATA data;
-        ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
-        proxyTable = ProxyTable{};
         g_prompts.clear();
         g_answers.clear();
         g_status.clear();
         g_email.clear();
         g_referer.clear();
-        requestMethod = REQUEST_GET;
-        http10Requests = 1;
-        usingProxy = 0;
-        inlineImageMark = 0;
-        cancelRequested = 0;
-        loadActive = 0;
     }
     void TearDown() override
     {
-        ws11_WSACleanup();
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
-        Access_freeProtocols();
-        Access_setHooks(nullptr);
+        HttpStack_tearDown();
         Http_setHooks(nullptr);
         Shell_setFrameHooks(nullptr);
         Auth_freeAll();
         Payment_releasePending();
-        proxyTable = ProxyTable{};
         winmem_free(postData);
         postData = nullptr;
         postContentType.clear();
         requestMethod = REQUEST_GET;
         http10Requests = 1;
-        usingProxy = 0;
         inlineImageMark = 0;
     }
     static std::string Compose(const char* address, int sinkFlag = 1, int expected = 0)

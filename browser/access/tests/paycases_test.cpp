@@ -2,6 +2,7 @@
 // the retry's headers with its own unscrambler.
 #include "ws11.h"
 #include "http.h"
+#include "httpstack.h"
 #include "format.h"
 #include "loadstate.h"
 #include "mime.h"
@@ -21,8 +22,6 @@ namespace {
 
 HWND desktop() { return GetDesktopWindow(); }
 void ignoreStatus(LPCSTR) {}
-Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
-Stream* dropInlineImage(Presentation*, Anchor*, Stream*) { return nullptr; }
 char* noAnswer(int, LPCSTR, LPCSTR) { return nullptr; }
 
 std::vector<std::string> g_dialogs;  // "cost|host"
@@ -73,19 +72,7 @@ class PaidLoads : public testing::Test {
 protected:
     void SetUp() override
     {
-        FormatHooks formats = {};
-        formats.MIMEParser_new = MIMEParser_new;
-        formats.HTTPStreamer_new = HTTPStreamer_new;
-        formats.InlineImageWriter = dropInlineImage;
-        formats.FileAccess_saveToFile = passToSink;
-        Format_freeConversions(0);
-        Format_setHooks(&formats);
-        AccessHooks access = {};
-        access.ProxyTable_lookup = ProxyTable_lookupCopy;
-        access.PromptDlg_run = noAnswer;
-        Access_setHooks(&access);
-        Access_freeProtocols();
-        Http_register();
+        ASSERT_TRUE(HttpStack_setUp(noAnswer));
         static const ShellFrameHooks frame = {desktop, ignoreStatus};
         Shell_setFrameHooks(&frame);
         g_settings = qortest::FreshDir("paidloads") + "qorvdl.ini";
@@ -95,23 +82,10 @@ protected:
         Payment_releasePending();
         g_dialogs.clear();
         g_answer = 1;
-        WSADATA data;
-        ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
-        proxyTable = ProxyTable{};
-        requestMethod = REQUEST_GET;
-        http10Requests = 1;
-        usingProxy = 0;
-        inlineImageMark = 0;
-        cancelRequested = 0;
-        loadActive = 0;
     }
     void TearDown() override
     {
-        ws11_WSACleanup();
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
-        Access_freeProtocols();
-        Access_setHooks(nullptr);
+        HttpStack_tearDown();
         Shell_setFrameHooks(nullptr);
         Payment_setHooks(nullptr);
         Payment_releasePending();
