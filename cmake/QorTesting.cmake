@@ -83,7 +83,7 @@ function(qor_add_test_program name)
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QOR_TEST_SERVERS=${QOR_SERVER_DIR};QOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QOR_DIST_DIR=${QOR_DIST_DIR}")
+    ENVIRONMENT "QOR_TEST_SERVERS=${QOR_SERVER_DIR};QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;QOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QOR_DIST_DIR=${QOR_DIST_DIR}")
 endfunction()
 
 # qor_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace qortest {
 
@@ -188,6 +190,107 @@ void DialogAnswerer::Answer(HWND dialog)
 {
     ++seen;
     answer_(dialog);
+}
+
+// Linux programs
+
+std::string UnixPath(const std::string& windowsPath)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    static ToUnix toUnix = (ToUnix)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    if (!windowsPath.empty() && windowsPath[0] == '/')
+        return windowsPath;
+    if (toUnix) {
+        int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+        std::wstring wide(n, L'\0');
+        MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
+        if (char* unix = toUnix(wide.c_str())) {
+            std::string out = unix;
+            HeapFree(GetProcessHeap(), 0, unix);
+            return out;
+        }
+    }
+    std::string out = windowsPath.size() > 2 && windowsPath[1] == ':' ? windowsPath.substr(2) : windowsPath;
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+int RunHost(const std::string& command, std::string* output, DWORD waitMs)
+{
+    static LONG serial;
+    std::string dir = FreshDir("host-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(InterlockedIncrement(&serial)));
+    std::string unixDir = UnixPath(dir);
+    WriteFile(dir + "command.sh", "( " + command + "\n) >" + ShellQuote(unixDir + "/output") +
+                                      " 2>&1 </dev/null\necho $? >" + ShellQuote(unixDir + "/status.new") +
+                                      "\nmv " + ShellQuote(unixDir + "/status.new") + " " +
+                                      ShellQuote(unixDir + "/status") + "\n");
+    // Wine splits the command line by Windows rules: double quotes.
+    std::string line = "Z:\\bin\\sh \"" + unixDir + "/command.sh\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA((dir + "status").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > waitMs)
+            return -1;
+        Sleep(5);
+    }
+    if (output)
+        *output = ReadFile(dir + "output");
+    return std::atoi(ReadFile(dir + "status").c_str());
+}
+
+int Xdotool(const std::string& arguments)
+{
+    return RunHost("xdotool " + arguments);
+}
+
+std::string Screenshot(const std::string& name)
+{
+    std::string dir = Env("QOR_SCREENSHOT_DIR");
+    if (dir.empty())
+        dir = UnixPath(ProgramDir()) + "/screenshots";
+    std::string file = dir + "/" + name + ".png";
+    std::string command = "mkdir -p " + ShellQuote(dir) + " && import -window root " + ShellQuote(file);
+    return RunHost(command) == 0 ? file : std::string();
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD waitMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start > waitMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
 }
 
 } // namespace qortest

@@ -83,4 +83,23 @@ private:
     DialogAnswerer* previous_;
 };
 
+// Linux programs run from a test (xdotool, ImageMagick, servers' tools).
+// Wine cannot wait on a Linux process nor read its pipes, so the command runs
+// through /bin/sh with its output and exit status going to files.
+// The exit status, or -1 when it did not end within `waitMs`; its standard
+// output and error in `output` when given.
+int RunHost(const std::string& command, std::string* output = nullptr, DWORD waitMs = 30000);
+// A Windows path (C:\..., Z:\...) as Linux sees it.
+std::string UnixPath(const std::string& windowsPath);
+// A string quoted for /bin/sh.
+std::string ShellQuote(const std::string& text);
+// xdotool on the test's X display: its exit status.
+int Xdotool(const std::string& arguments);
+// The whole X screen saved as build/screenshots/NAME.png, the folder ready
+// for a person to look at; the Linux path of the file, empty on failure.
+std::string Screenshot(const std::string& name);
+// Dispatches this thread's messages until `done` returns true or `waitMs`
+// passes; whether it did.
+bool PumpUntil(const std::function<bool()>& done, DWORD waitMs = 5000);
+
 } // namespace qortest
