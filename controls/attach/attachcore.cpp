@@ -109,8 +109,6 @@ bool ReadClassValue(const std::string& key, std::string& value)
     // A value need not end in NUL: take its bytes up to the first one.
     size = std::min<DWORD>(size, (DWORD)data.size());
     value.assign(data.data(), std::find(data.data(), data.data() + size, '\0'));
-    if (type == REG_EXPAND_SZ)
-        value = expand(value);
     return true;
 }
 

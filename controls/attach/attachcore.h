@@ -25,8 +25,10 @@ std::string ProgramFromExtensionsValue(const std::string& value);
 // The associated program of an extension (without its dot): the registration
 // database, then WIN.INI [Extensions]; empty when there is none.
 std::string AssociatedProgram(const std::string& extension);
-// The default value of a key under HKEY_CLASSES_ROOT, any length, expanded
-// when it is REG_EXPAND_SZ; false when it is missing or not text.
+// The default value of a key under HKEY_CLASSES_ROOT, any length, as stored
+// (REG_SZ or REG_EXPAND_SZ, with or without its NUL); false when it is
+// missing or not text. Environment strings are expanded once the program
+// is cut out of the command, so that a blank they bring stays in it.
 bool ReadClassValue(const std::string& key, std::string& value);
 
 // The command line that opens `path`: with a program "program" "path",

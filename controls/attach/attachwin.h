@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
+
 #define ATTACHWIN_CLASS       "AttachWin"
 #define ATTACHWINCHILD_CLASS  "AttachWinChild"
 
