@@ -207,8 +207,10 @@ LRESULT addFile(HWND control, LPSTR path)
     setSlot(control, SLOT_NEXTX, next.x);
     setSlot(control, SLOT_NEXTY, next.y);
     int rows = attach::RowsHolding(g_attach.grid, true, at.y);
-    setSlot(control, SLOT_ROWS, rows);
-    showScrollBar(control, rows);
+    if (rows != (int)slot(control, SLOT_ROWS)) {
+        setSlot(control, SLOT_ROWS, rows);
+        showScrollBar(control, rows);
+    }
 
     // The file's own icon, else its program's, else the library's.
     std::string program = attach::AssociatedProgram(attach::Extension(name));

@@ -205,7 +205,8 @@ protected:
         ASSERT_TRUE(library_);
         dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100), nullptr, testDialog, 0);
         ASSERT_TRUE(dialog_);
-        SetWindowPos(dialog_, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE);
+        // Away from the other display tests' windows, which may be up meanwhile.
+        SetWindowPos(dialog_, HWND_TOPMOST, 560, 380, 0, 0, SWP_NOSIZE);
         ShowWindow(dialog_, SW_SHOW);
         SetForegroundWindow(dialog_);
         editable_ = GetDlgItem(dialog_, 101);
@@ -541,6 +542,7 @@ protected:
     static int click(HWND icon, int times = 1)
     {
         POINT p = iconPoint(icon);
+        EXPECT_EQ(WindowFromPoint(p), icon) << "another window covers the icon";
         return qortest::Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click --repeat " +
                                 std::to_string(times) + " --delay 80 1");
     }
