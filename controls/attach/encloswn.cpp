@@ -96,7 +96,10 @@ BOOL load(HINSTANCE instance)
         return FALSE;
     }
     g_attach.defaultIcon = loadModuleIcon(g_attach.language, IDI_ATW_DEFAULT);
-    g_attach.font = CreateFontA(9, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+    // "MS Sans Serif" at height 9 and width 4 maps to the raster face's
+    // smallest size, 8 points with 13-pixel cells; scalable stand-ins for it
+    // (Wine's) would shrink the titles to 9 pixels. Ask for that size.
+    g_attach.font = CreateFontA(13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
     g_attach.grid.x0 = GetSystemMetrics(SM_CXICONSPACING) / 2;
     g_attach.grid.y0 = GetSystemMetrics(SM_CYICONSPACING) / 4;

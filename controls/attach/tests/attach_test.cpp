@@ -2,6 +2,7 @@
 // dialog on the harness's display, driven by messages, clicks and keys.
 #include "attachwin.h"
 #include "qortest.h"
+#include "support.h"
 
 #include <shlobj.h>
 #include <gtest/gtest.h>
@@ -68,6 +69,17 @@ TEST(AttachLibrary, LoadsOnlyWithItsLanguageModule)
     GetClassInfoA(nullptr, ATTACHWINCHILD_CLASS, &wc);
     EXPECT_TRUE(wc.style & CS_DBLCLKS);
     EXPECT_TRUE(wc.style & CS_GLOBALCLASS);
+    // Interval 1.1 to 1.4, and an empty list of its own that passes.
+    BYTE version[LIBVERSION_SIZE];
+    struct {
+        int minor, code;
+    } versions[] = {{1, LIBCHECK_INSIDE}, {4, LIBCHECK_INSIDE}, {0, LIBCHECK_TOONEW}, {5, LIBCHECK_TOOOLD}};
+    for (auto v : versions) {
+        LibMakeVersion(version, 1, v.minor);
+        EXPECT_EQ(LibCheckInterval(library, version), v.code) << "1." << v.minor;
+    }
+    EXPECT_TRUE(FindResourceA(library, MAKEINTRESOURCEA(10000), MAKEINTRESOURCEA(256)));
+    EXPECT_TRUE(LibCheckRequired(library, library, nullptr));
     EXPECT_TRUE(GetProcAddress(library, "ENCLOSWNDPROC"));
     EXPECT_TRUE(GetProcAddress(library, "ATTACHEDFILEWNDPROC"));
     FreeLibrary(library);
@@ -427,6 +439,45 @@ TEST_F(AttachDialog, SelectedTitleShowsTheFocus)
             painted += GetPixel(dc, x, y) != GetSysColor(COLOR_WINDOW);
     ReleaseDC(icons[0], dc);
     EXPECT_GT(painted, 100);
+}
+
+// The pixels of a child's icon area.
+std::vector<COLORREF> iconPixels(HWND child)
+{
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(child);
+    RECT r;
+    GetClientRect(child, &r);
+    for (int y = 0; y < 32; ++y)
+        for (int x = (r.right - 32) / 2; x < (r.right - 32) / 2 + 32; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(child, dc);
+    return pixels;
+}
+
+TEST_F(AttachDialog, IconsComeFromTheFileItsProgramOrTheLibrary)
+{
+    // Files of this system: a program with its own icon, a settings file
+    // whose program (in Wine's registration database) is that one, and files
+    // without a program.
+    char system[MAX_PATH], windows[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    GetWindowsDirectoryA(windows, sizeof windows);
+    std::string notepad = std::string(system) + "\\notepad.exe";
+    std::string text = file("settings.ini", qortest::ReadFile(std::string(windows) + "\\win.ini"));
+    std::string license = "Z:\\usr\\share\\common-licenses\\GPL-3";
+    std::string unknown = file("data.qorunknown");
+    for (const std::string& path : {notepad, text, license, unknown})
+        ASSERT_EQ(add(editable_, path), 1) << path;
+    settle(dialog_);
+    qortest::Screenshot("attach-icons");
+    std::vector<HWND> icons = childrenOf(editable_);
+    ASSERT_EQ(icons.size(), 4u);
+    EXPECT_EQ(textOf(icons[2]), "gpl-3");
+    EXPECT_EQ(iconPixels(icons[0]), iconPixels(icons[1]));  // the text file shows its program's icon
+    EXPECT_NE(iconPixels(icons[0]), iconPixels(icons[3]));
+    EXPECT_EQ(iconPixels(icons[2]), iconPixels(icons[3]));  // the library's own
+    EXPECT_EQ(getList(editable_, 3)[2].path, license + ".");
 }
 
 TEST_F(AttachDialog, NarrowControlPlacesOneIconPerRow)

@@ -2,6 +2,7 @@
 // pixels it paints.
 #include "meter.h"
 #include "qortest.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,13 @@ TEST(MeterLibrary, RegistersItsClassWhileLoaded)
     ASSERT_TRUE(library);
     EXPECT_TRUE(classExists(ZTMETER_CLASS));
     EXPECT_TRUE(GetProcAddress(library, "METERWNDPROC"));
+    // Interval 1.0 to 1.0 and no list of its own.
+    BYTE version[LIBVERSION_SIZE];
+    LibMakeVersion(version, 1, 0);
+    EXPECT_EQ(LibCheckInterval(library, version), LIBCHECK_INSIDE);
+    LibMakeVersion(version, 1, 1);
+    EXPECT_EQ(LibCheckInterval(library, version), LIBCHECK_TOOOLD);
+    EXPECT_FALSE(FindResourceA(library, MAKEINTRESOURCEA(10000), MAKEINTRESOURCEA(256)));
     FreeLibrary(library);
     EXPECT_FALSE(classExists(ZTMETER_CLASS));
 }
