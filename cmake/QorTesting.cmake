@@ -84,6 +84,10 @@ function(qor_add_test_program name)
     FIXTURES_REQUIRED "${fixtures}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QOR_TEST_SERVERS=${QOR_SERVER_DIR};QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;QOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QOR_DIST_DIR=${QOR_DIST_DIR}")
+  if(T_DISPLAY)
+    # One display, one mouse and one keyboard focus: tests that click and type take turns.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display)
+  endif()
 endfunction()
 
 # qor_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints

@@ -628,6 +628,66 @@ private:
     HGDIOBJ old_;
 };
 
+// Redraw off holds the scroll bar back; fonts set the row height; a colour
+// change shows images recoloured in place by their owner.
+TEST(Outliner, RedrawFontAndSystemColoursReachThePaint)
+{
+    Host host(OLS_BUTTONS);
+    HWND t = host.tree;
+    OLSETIMAGESIZE(t, 0, 20, 15, TRUE);
+    SendMessageA(t, WM_SETREDRAW, FALSE, 0);
+    std::vector<std::string> names(60, "row");
+    std::vector<OLNODEDEF> defs;
+    for (auto& s : names)
+        defs.push_back(def(s.c_str()));
+    ASSERT_EQ(OLINSERTITEMS(t, (int)defs.size(), defs.data()), 0);
+    SCROLLINFO si{sizeof si, SIF_RANGE};
+    EXPECT_FALSE(GetScrollInfo(t, SB_VERT, &si) && si.nMax == 59);
+    SendMessageA(t, WM_SETREDRAW, TRUE, 0);
+    si = {sizeof si, SIF_RANGE};
+    ASSERT_TRUE(GetScrollInfo(t, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 59);
+
+    int small = OLGETROWHEIGHT(t);
+    HFONT big = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Liberation Sans");
+    EXPECT_TRUE(OLSETFONT(t, big));
+    EXPECT_GT(OLGETROWHEIGHT(t), small);
+    EXPECT_EQ((HFONT)SendMessageA(t, WM_GETFONT, 0, 0), big);
+    OLSETFONT(t, nullptr);
+    DeleteObject(big);
+
+    HBITMAP image = solid(20, 15, RGB(255, 0, 0));
+    OLSETNODEIMAGES(t, 0, defs[1].node, image, nullptr);
+    int h = OLGETROWHEIGHT(t);
+    auto shown = [&] {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP paper = CreateCompatibleBitmap(screen, 240, 200);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, paper);
+        SendMessageA(t, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+        COLORREF c = GetPixel(dc, 2 + 20 + 10, h + h / 2);  // the image, after the box column
+        SelectObject(dc, old);
+        DeleteObject(paper);
+        DeleteDC(dc);
+        return c;
+    };
+    ASSERT_EQ(shown(), RGB(255, 0, 0));
+    {  // the owner recolours its bitmap, then passes the colour change on
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image);
+        RECT r{0, 0, 20, 15};
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(dc, &r, green);
+        DeleteObject(green);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    SendMessageA(t, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(shown(), RGB(0, 255, 0));
+    DeleteObject(image);
+}
+
 TEST(Outliner, PaintsImagesSelectionAndExpandBoxes)
 {
     Host host(OLS_BUTTONS | OLS_LINES);
