@@ -35,8 +35,11 @@ protected:
         open(root);
         open(find(t, "Inbox"));
         host_->on = [this](UINT code, OLNOTIFY* n) -> LRESULT {
-            if (code == OLN_BEGINDRAG)
+            if (code == OLN_BEGINDRAG) {
+                if (parentTakesTheMouse)
+                    SetCapture(host_->parent);  // the mail client's folder drag
                 return dragAnswer;
+            }
             if (code == OLN_NODEOPENED) {
                 if (n->flags & OLNOTIFY_OPEN)
                     OLCOLLAPSENODE(t, n->node);
@@ -116,6 +119,7 @@ protected:
     HWND t = nullptr;
     OLNODE* root = nullptr;
     LRESULT dragAnswer = 0;
+    bool parentTakesTheMouse = false;
     HBITMAP folder_ = nullptr, folderSelected_ = nullptr;
     std::vector<HFONT> fonts_;
     std::map<std::string, std::vector<std::string>> children_;
@@ -243,6 +247,21 @@ TEST_F(ScreenTree, ADragAsksTheParentAndARefusedDragShowsNone)
     ASSERT_EQ(qortest::Xdotool("mousemove " + at(label("Mail")) + " mousemove " + at(over)), 0);
     pump();
     EXPECT_EQ(cursor(), arrow);
+
+    // A parent that runs the drag itself keeps the mouse, whatever it answers.
+    parentTakesTheMouse = true;
+    dragAnswer = 0;
+    from = label("Outbox");
+    ASSERT_EQ(qortest::Xdotool("mousemove " + at(from) + " mousedown 1 sleep 0.1 mousemove " +
+                               std::to_string(from.x + 6) + " " + std::to_string(from.y + 8) + " sleep 0.1 mousemove " +
+                               at(over)),
+              0);
+    ASSERT_TRUE(waitFor(OLN_BEGINDRAG));
+    pump();
+    EXPECT_EQ(GetCapture(), host_->parent);
+    EXPECT_EQ(cursor(), arrow);
+    ASSERT_EQ(qortest::Xdotool("mouseup 1"), 0);
+    ReleaseCapture();
 }
 
 TEST_F(ScreenTree, ScreenshotShowsImagesSelectionAndACollapsedBranch)
