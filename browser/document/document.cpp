@@ -353,7 +353,7 @@ CHyperTextObj* CWinvindeDoc::NewElementAfterCurrent()
     return element;
 }
 
-CHyperTextObj* CWinvindeDoc::FreshElement(FreshUse use)
+CHyperTextObj* CWinvindeDoc::FreshElement(FreshUse use, BOOL withinLine)
 {
     if (!firstElement)
         return NewElementAfterCurrent();
@@ -363,7 +363,7 @@ CHyperTextObj* CWinvindeDoc::FreshElement(FreshUse use)
             applySpace(current, currentStyle);
         return current;
     }
-    if (!current->object && onlyWhiteSpace(current->text) && flows(current->style)) {
+    if (!withinLine && !current->object && onlyWhiteSpace(current->text) && flows(current->style)) {
         current->DiscardText();
         return current;
     }
@@ -381,7 +381,7 @@ CHyperTextObj* CWinvindeDoc::FreshElement(FreshUse use)
 
 void CWinvindeDoc::BeginAnchor(LPCSTR hrefText, LPCSTR name)
 {
-    CHyperTextObj* element = FreshElement(FRESH_PLAIN);
+    CHyperTextObj* element = FreshElement(FRESH_PLAIN, TRUE);
     delete currentAnchor;
     currentAnchor = hrefText ? new (std::nothrow) CString(hrefText) : nullptr;
     if (!element)
@@ -393,7 +393,7 @@ void CWinvindeDoc::BeginAnchor(LPCSTR hrefText, LPCSTR name)
 
 void CWinvindeDoc::EndAnchor()
 {
-    CHyperTextObj* element = FreshElement(FRESH_PLAIN);
+    CHyperTextObj* element = FreshElement(FRESH_PLAIN, TRUE);
     delete currentAnchor;
     currentAnchor = nullptr;
     if (element)
@@ -402,7 +402,9 @@ void CWinvindeDoc::EndAnchor()
 
 void CWinvindeDoc::SetStyle(StyleRecord* newStyle, int alignment)
 {
-    CHyperTextObj* element = FreshElement(FRESH_STYLE);
+    const StyleRecord* previous = currentElement ? currentElement->style : nullptr;
+    BOOL withinLine = (!newStyle || newStyle->spaceBefore == 0) && (!previous || previous->spaceAfter == 0);
+    CHyperTextObj* element = FreshElement(FRESH_STYLE, withinLine);
     if (element) {
         element->SetStyle(newStyle);
         element->SetHref(currentAnchor);
@@ -414,7 +416,10 @@ void CWinvindeDoc::SetStyle(StyleRecord* newStyle, int alignment)
             element->SetAlign(alignment);
     }
     currentStyle = newStyle;
-    lastChar = 32;
+    // Blanks fold across a change within a line: the blank after the end of
+    // a CODE or TT element stays.
+    if (!element || element == firstElement || element->lineBreak || element->paragraphBreak)
+        lastChar = 32;
 }
 
 void CWinvindeDoc::ParagraphBreak(int alignment)
@@ -452,7 +457,7 @@ void CWinvindeDoc::AppendRule()
 
 void CWinvindeDoc::SetCharFlag(uint16_t flag, BOOL on)
 {
-    CHyperTextObj* element = FreshElement(FRESH_PLAIN);
+    CHyperTextObj* element = FreshElement(FRESH_PLAIN, TRUE);
     if (!element)
         return;
     element->SetStyle(currentStyle);
@@ -593,7 +598,7 @@ void CWinvindeDoc::AppendImage(LPCSTR src, int alignment, BOOL map, LPCSTR alt, 
     image->viewState = 3;
     image->inPage = 1;
 
-    CHyperTextObj* element = FreshElement(FRESH_PLAIN);
+    CHyperTextObj* element = FreshElement(FRESH_PLAIN, TRUE);
     if (!element) {
         delete image;
         return;

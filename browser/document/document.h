@@ -213,7 +213,9 @@ public:
 
 private:
     enum FreshUse { FRESH_PLAIN, FRESH_STYLE, FRESH_LIST };
-    CHyperTextObj* FreshElement(FreshUse use);
+    // An operation within a line keeps a run of blanks before it: the run
+    // parts two words. Only one that starts a line may drop it.
+    CHyperTextObj* FreshElement(FreshUse use, BOOL withinLine = FALSE);
     CHyperTextObj* NewElementAfterCurrent();
     void SetCharFlag(uint16_t flag, BOOL on);
     void DeleteElements();

@@ -76,7 +76,7 @@ const HtmlTag tags[HTML_ELEMENTS] = {
     {"STRIKE", NONE, HTML_MIXED},
     {"STRONG", NONE, HTML_INLINE},
     {"TEXTAREA", WITH(textareaAttributes), HTML_MIXED},
-    {"TITLE", NONE, HTML_CDATA},
+    {"TITLE", NONE, HTML_RCDATA},
     {"TT", NONE, HTML_INLINE},
     {"U", NONE, HTML_INLINE},
     {"UL", NONE, HTML_MIXED},

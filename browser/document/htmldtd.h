@@ -14,8 +14,8 @@ struct HtmlAttribute {
 enum {
     HTML_EMPTY = 0,      // no content, no end tag; never stacked
     HTML_LITERAL = 1,    // raw text up to the matching end tag
-    HTML_CDATA = 2,      // entities not recognised
-    HTML_RCDATA = 3,     // entities recognised (no element uses it)
+    HTML_CDATA = 2,      // entities not recognised (no element uses it)
+    HTML_RCDATA = 3,     // entities recognised (TITLE)
     HTML_MIXED = 4,      // markup and entities recognised
     HTML_INLINE = 6,     // end tag passed straight on; never stacked
 };

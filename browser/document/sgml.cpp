@@ -202,19 +202,92 @@ void startOr(SGMLParser* parser, int c, State next)
     }
 }
 
+void tokenise(SGMLParser* parser, int c);
+
+// A byte read again as text: it ended what came before without being part
+// of it. 0 stands for the end of the text.
+void retokenise(SGMLParser* parser, int c)
+{
+    parser->state = TEXT;
+    if (c)
+        tokenise(parser, c);
+}
+
+// The byte that ended a reference: a ';' belongs to it, any other byte is
+// read as if it came next.
+void endReference(SGMLParser* parser, int c)
+{
+    if (c == ';')
+        parser->state = TEXT;
+    else
+        retokenise(parser, c);
+}
+
 void resolveEntity(SGMLParser* parser, int c)
 {
     const char* name = terminate(parser);
     int n = HtmlDtd_findEntity(parser->dtd, name);
     if (n >= 0) {
         parser->actions->put_entity(target(parser), n);
-    } else {
-        putOut(parser, '&');
-        for (const char* p = name; *p; ++p)
-            putOut(parser, (unsigned char)*p);
-        putOut(parser, c);
+        endReference(parser, c);
+        return;
     }
-    parser->state = TEXT;
+    // An unknown name stays as typed, its ';' too.
+    putOut(parser, '&');
+    for (const char* p = name; *p; ++p)
+        putOut(parser, (unsigned char)*p);
+    retokenise(parser, c);
+}
+
+// Characters of Unicode that code page 1252 places at 0x80 to 0x9F, by
+// byte; 0 where the code page has none.
+const uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The byte a character reference stands for. Numbers 128 to 159 are read as
+// the code page's own bytes, as pages written for it use them; a character
+// the code page lacks and a control character other than tab, line feed and
+// carriage return become '?'.
+int referenceByte(uint32_t code)
+{
+    if (code == '\t' || code == '\n' || code == '\r')
+        return (int)code;
+    if (code < 32 || code == 127)
+        return '?';
+    if (code >= 0x80 && code <= 0x9F)
+        return kWindows1252High[code - 0x80] ? (int)code : '?';
+    if (code <= 0xFF)
+        return (int)code;
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252High[i] == code)
+            return 0x80 + i;
+    return '?';
+}
+
+void characterReference(SGMLParser* parser, int c)
+{
+    if (parser->referencePhase == 0 && !parser->referenceHex && (c == 'x' || c == 'X')) {
+        parser->referenceHex = TRUE;
+        return;
+    }
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+        digit = c - '0';
+    else if (parser->referenceHex && upper(c) >= 'A' && upper(c) <= 'F')
+        digit = upper(c) - 'A' + 10;
+    if (digit >= 0) {
+        parser->referencePhase = 1;
+        uint32_t value = parser->referenceValue * (parser->referenceHex ? 16 : 10) + (uint32_t)digit;
+        parser->referenceValue = value < (uint32_t)SGML_REFERENCE_MAX ? value : (uint32_t)SGML_REFERENCE_MAX;
+        return;
+    }
+    // A reference without digits gives nothing.
+    if (parser->referencePhase == 1)
+        putOut(parser, referenceByte(parser->referenceValue));
+    endReference(parser, c);
 }
 
 void literal(SGMLParser* parser, int c)
@@ -273,11 +346,14 @@ void tokenise(SGMLParser* parser, int c)
         } else if (c == '/') {
             parser->state = END_TAG;
         } else {
+            bool named = parser->string->size > 0 || parser->overlong;
             const HtmlTag* tag = lookUpTag(parser);
-            if (!tag) {
+            if (!tag && !named) {
                 parser->state = c == '>' ? TEXT : JUNK_TAG;
                 break;
             }
+            // An unknown tag is read like a known one, so a quoted '>' in
+            // its attributes does not end it; it starts nothing.
             beginTag(parser, tag);
             startOr(parser, c, TAG_GAP);
         }
@@ -343,6 +419,7 @@ void tokenise(SGMLParser* parser, int c)
         if (c == '#') {
             parser->state = CHARACTER_REFERENCE;
             parser->referencePhase = 0;
+            parser->referenceHex = FALSE;
             parser->referenceValue = 0;
         } else {
             parser->state = ENTITY_NAME;
@@ -350,20 +427,7 @@ void tokenise(SGMLParser* parser, int c)
         }
         break;
     case CHARACTER_REFERENCE:
-        // The number starts at the first digit and runs to the next non-digit.
-        if (isAlphanumeric(c)) {
-            bool digit = c >= '0' && c <= '9';
-            if (digit && parser->referencePhase < 2) {
-                parser->referencePhase = 1;
-                parser->referenceValue = (uint8_t)(parser->referenceValue * 10 + (c - '0'));
-            } else if (!digit && parser->referencePhase == 1) {
-                parser->referencePhase = 2;
-            }
-            break;
-        }
-        if (parser->referencePhase > 0)
-            putOut(parser, parser->referenceValue);
-        parser->state = TEXT;
+        characterReference(parser, c);
         break;
     case SINGLE_QUOTED:
     case DOUBLE_QUOTED:
@@ -410,9 +474,10 @@ void tokenise(SGMLParser* parser, int c)
         }
         break;
     case ENTITY_PASS_THROUGH:
-        putOut(parser, c);
-        if (!isAlphanumeric(c))
-            parser->state = TEXT;
+        if (isAlphanumeric(c))
+            putOut(parser, c);
+        else
+            retokenise(parser, c);
         break;
     case JUNK_TAG:
         if (c == '>')
@@ -450,6 +515,21 @@ void tokenise(SGMLParser* parser, int c)
     default:
         parser->state = TEXT;
         break;
+    }
+}
+
+// A reference the text ends in is still part of it.
+void finishReference(SGMLParser* parser)
+{
+    if (parser->state == AFTER_AMPERSAND) {
+        putOut(parser, '&');
+        parser->state = TEXT;
+    } else if (parser->state == ENTITY_NAME) {
+        resolveEntity(parser, 0);
+    } else if (parser->state == CHARACTER_REFERENCE) {
+        characterReference(parser, 0);
+    } else if (parser->state == ENTITY_PASS_THROUGH) {
+        parser->state = TEXT;
     }
 }
 
@@ -524,6 +604,7 @@ void SGMLParser_free(Stream* stream)
     SGMLParser* parser = self(stream);
     if (!parser)
         return;
+    finishReference(parser);
     parser->actions->base.free(target(parser));
     Chunk_free(parser->string);
     while (SGMLStackNode* node = parser->elementStack) {
@@ -539,6 +620,7 @@ void SGMLParser_free(Stream* stream)
 int SGMLParser_abort(Stream* stream)
 {
     SGMLParser* parser = self(stream);
+    finishReference(parser);
     parser->actions->base.abort(target(parser));
     if (parser->state >= MARKUP_DECLARATION && parser->state <= COMMENT_BLANKS) {
         char text[512];

@@ -14,6 +14,7 @@ enum {
     SGML_NAME_MAX = 32,
     SGML_VALUE_MAX = 32767,
     SGML_DEPTH_MAX = 100000,  // open elements kept; deeper ones lose their nesting
+    SGML_REFERENCE_MAX = 0x110000,  // a character number this big names no character
 };
 
 struct SGMLStackNode {
@@ -36,8 +37,9 @@ struct SGMLParser {
     // Bounds of the accumulator and the running character reference.
     int32_t depth;
     BOOL overlong;
-    int16_t referencePhase;  // 0 before digits, 1 in digits, 2 after them
-    uint8_t referenceValue;  // low 8 bits of the number
+    int16_t referencePhase;  // 0 before digits, 1 in digits
+    BOOL referenceHex;       // "&#x": the digits are hexadecimal
+    uint32_t referenceValue; // the number so far, held at SGML_REFERENCE_MAX
 };
 
 Stream* SGMLParser_new(const HtmlDtd* dtd, Stream* target);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,9 +67,11 @@ TEST_F(Html, MainTagsGiveTheirElements)
         {"<OL><LI>a<UL><LI>b</UL><LI>c</OL>",
          "P L s=Normal list=6/1 item=1/0 \"a\"\nL s=Normal list=8/2 item=1/0 \"b\"\n"
          "L s=Normal list=6/1 item=2/0 \"c\"\nP L s=Normal\n"},
-        // A run of blanks alone between two marks is dropped with its element.
+        // A blank between two marks parts their words; before a break it goes.
         {"<A HREF=\"other.html\">x</A> <A NAME=here>y</A>",
-         "s=Normal href=http://host.example/dir/other.html \"x\"\ns=Normal name=here \"y\"\ns=Normal\n"},
+         "s=Normal href=http://host.example/dir/other.html \"x\"\ns=Normal \" \"\ns=Normal name=here \"y\"\n"
+         "s=Normal\n"},
+        {"<B>x</B> <P>y", "s=Normal b \"x\"\nP s=Normal \"y\"\n"},
         {"<A HREF=\"#part\">p</A>", "s=Normal href=#part \"p\"\ns=Normal\n"},
         {"<A HREF=\"/x.html#f\">q</A>", "s=Normal href=http://host.example/x.html#f \"q\"\ns=Normal\n"},
         {"<IMG SRC=\"i.gif\" ALIGN=middle ISMAP ALT=\"pic\">t",
@@ -115,6 +118,154 @@ TEST_F(Html, EntitiesLandWhereTextWould)
     DocCache_deleteAll();
     Build("<FORM><TEXTAREA NAME=t>AT&amp;T\nline</TEXTAREA></FORM>");
     EXPECT_EQ(g_frame.fieldText, "AT&T\r\nline");
+}
+
+// The text of a page as a reader sees it: runs of one line side by side,
+// a line break as a newline.
+std::string Text(const CWinvindeDoc* doc)
+{
+    std::string text;
+    for (const CHyperTextObj* e = doc ? doc->firstElement : nullptr; e; e = e->next) {
+        if ((e->lineBreak || e->paragraphBreak) && !text.empty())
+            text += '\n';
+        if (e->text)
+            text += (LPCSTR)*e->text;
+    }
+    return text;
+}
+
+// The blank after the end of an element that changes the style or the marks
+// within a line parts the words, and a blank before its start does too.
+TEST_F(Html, WordsStayApartAcrossEndTags)
+{
+    for (LPCSTR tag : {"CODE", "TT", "KBD", "SAMP", "VAR", "CITE", "DFN", "STRIKE", "B", "I", "EM", "STRONG", "U",
+                       "A HREF=x", "SPAN"}) {
+        std::string name = std::string(tag).substr(0, std::string(tag).find(' '));
+        std::string html = std::string("(<") + tag + ">csh</" + name + "> and its <" + tag + ">successor</" + name +
+                           "> <" + tag + ">tcsh</" + name + ">\n<I>at</I> <B>once</B>";
+        DocCache_deleteAll();
+        EXPECT_EQ(Text(Build(html)), "(csh and its successor tcsh at once") << html;
+    }
+    // At the start of a line no blank is wanted.
+    DocCache_deleteAll();
+    EXPECT_EQ(Text(Build("<P> <CODE>a</CODE> b<BR> <B>c</B>\n<PRE>d</PRE> e")), "a b\nc\nd\ne");
+}
+
+// Real pages nobody here wrote: Debian's documentation as installed by setup.
+const char* const kRealPages[] = {
+    "Z:\\usr\\share\\doc\\debian\\FAQ\\*.en.html",
+    "Z:\\usr\\share\\doc\\maint-guide\\html\\*.en.html",
+    "Z:\\usr\\share\\doc\\libxslt1-dev\\html\\xsltproc.html",
+    "Z:\\usr\\share\\doc\\libxslt1-dev\\html\\tutorial2\\libxslt_pipes.html",
+};
+
+std::vector<std::string> RealPageFiles()
+{
+    std::vector<std::string> files;
+    for (const char* pattern : kRealPages) {
+        std::string dir = pattern;
+        dir.erase(dir.rfind('\\') + 1);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern, &found);
+        EXPECT_NE(search, INVALID_HANDLE_VALUE) << pattern << " is not installed (run ./qor setup)";
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            files.push_back(dir + found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return files;
+}
+
+bool IsWordByte(char c)
+{
+    return std::isalnum((unsigned char)c) != 0;
+}
+
+// Occurrences of `word` with no letter or digit on either side.
+int CountWord(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if ((at == 0 || !IsWordByte(text[at - 1])) &&
+            (at + word.size() == text.size() || !IsWordByte(text[at + word.size()])))
+            ++n;
+    return n;
+}
+
+// The words on either side of every "word</TAG> word" of the source where
+// TAG changes nothing but the look of a line (start tags may stand before
+// the second word).
+std::vector<std::pair<std::string, std::string>> WordsAroundEndTags(const std::string& html)
+{
+    static const char* const inlineTags[] = {"a",   "b",    "i",    "u",   "em",  "strong", "code", "tt",
+                                             "kbd", "samp", "var",  "cite", "dfn", "strike", "span"};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t at = html.find("</"); at != std::string::npos; at = html.find("</", at + 2)) {
+        size_t end = html.find('>', at);
+        if (end == std::string::npos || at == 0 || !IsWordByte(html[at - 1]))
+            continue;
+        std::string name = html.substr(at + 2, end - at - 2);
+        for (char& c : name)
+            c = (char)std::tolower((unsigned char)c);
+        bool inlineTag = false;
+        for (const char* tag : inlineTags)
+            inlineTag = inlineTag || name == tag;
+        size_t next = end + 1;
+        if (!inlineTag || next >= html.size() || !std::isspace((unsigned char)html[next]))
+            continue;
+        while (next < html.size() && std::isspace((unsigned char)html[next]))
+            ++next;
+        while (next + 1 < html.size() && html[next] == '<' && std::isalpha((unsigned char)html[next + 1]))
+            next = html.find('>', next) + 1;
+        size_t first = at;
+        while (first > 0 && IsWordByte(html[first - 1]))
+            --first;
+        size_t last = next;
+        while (last < html.size() && IsWordByte(html[last]))
+            ++last;
+        if (next > end && last > next)
+            pairs.push_back({html.substr(first, at - first), html.substr(next, last - next)});
+    }
+    return pairs;
+}
+
+// Each page builds a document whose text keeps apart the words an end tag
+// and a blank part, and holds no control character.
+TEST_F(Html, RealPagesKeepTheirWordsApartAndTheirTextClean)
+{
+    std::vector<std::string> files = RealPageFiles();
+    ASSERT_GE(files.size(), 20u);
+    size_t pairsSeen = 0;
+    for (const std::string& file : files) {
+        std::string html = qortest::ReadFile(file);
+        ASSERT_FALSE(html.empty()) << file;
+        DocCache_deleteAll();
+        CWinvindeDoc* doc = Build(html, "http://docs.example/page.html");
+        ASSERT_NE(doc, nullptr) << file;
+        std::string text = Text(doc);
+        for (const CHyperTextObj* e = doc->firstElement; e; e = e->next) {
+            if (!e->text)
+                continue;
+            std::string run = (LPCSTR)*e->text;
+            for (unsigned char c : run)
+                if ((c < 32 && c != '\t') || c == 127) {
+                    ADD_FAILURE() << file << ": control byte " << (int)c << " in \"" << run << "\"";
+                    break;
+                }
+        }
+        for (const auto& pair : WordsAroundEndTags(html)) {
+            ++pairsSeen;
+            std::string glued = pair.first + pair.second;
+            EXPECT_LE(CountWord(text, glued), CountWord(html, glued))
+                << file << ": \"" << pair.first << " " << pair.second << "\" reads \"" << glued << "\"";
+        }
+        std::string title = (LPCSTR)doc->GetTitle();
+        EXPECT_EQ(title.find("&amp;"), std::string::npos) << file << ": " << title;
+    }
+    // The corpus holds the case at all.
+    EXPECT_GE(pairsSeen, 500u);
 }
 
 TEST_F(Html, BaseRedirectsLinksAndImages)
@@ -167,6 +318,12 @@ TEST_F(Html, TitleAndSearchReachDocumentAnchorAndFrame)
     DocCache_deleteAll();
     Build("x", "http://host.example/plain");
     EXPECT_EQ(g_frame.searchBar, (std::vector<int>{1, 0}));
+
+    // The title bar shows what entities and references stand for.
+    DocCache_deleteAll();
+    doc = Build("<TITLE>Fish &amp; Chips&#8217; &#x41;&lt;&gt;</TITLE>x", "http://host.example/fish");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ((LPCSTR)doc->GetTitle(), "Fish & Chips\x92 A<>");
 }
 
 TEST_F(Html, EmptyPageMakesNoDocument)

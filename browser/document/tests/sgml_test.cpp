@@ -92,7 +92,8 @@ const Case kCases[] = {
     {"empty tag", "x<>y", "'xy'"},
     {"empty end tag", "x</>y", "'xy'"},
     {"unknown end tag", "x</FOO>y", "'xy'"},
-    {"unknown start tag: its first > ends it", "x<FOO BAR=1 HREF='>'>y", "'x'>y'"},
+    {"unknown start tag runs past a quoted >", "x<FOO BAR=1 TITLE='>' HREF=\"a>b\">y", "'xy'"},
+    {"unknown tag with an unquoted value", "x<SPAN CLASS=a>y</SPAN>z", "'xyz'"},
     {"case-blind tag and attribute", "<a hReF=X>t</a>", "<A 2=X> 't' </A>"},
     {"quoted values", "<A HREF=\"x y\" NAME='z'>", "<A 2=x y 3=z>"},
     {"blanks around =", "<A HREF = \"x\"  NAME\n=\ty>", "<A 2=x 3=y>"},
@@ -105,20 +106,35 @@ const Case kCases[] = {
     {"bare ISMAP", "<IMG SRC=a.gif ISMAP>", "<IMG 2= 3=a.gif>"},
     {"repeated attribute keeps the last", "<A HREF=1 HREF=2>", "<A 2=2>"},
     {"entity", "&amp;", "&amp;"},
-    {"entity ended by blank eats it", "&amp x", "&amp; 'x'"},
+    {"entity ended by blank keeps it", "&amp x", "&amp; ' x'"},
+    {"entity ended by a digit", "&copy2005 x", "'&copy2005 x'"},
+    {"references at the end of the text", "a&amp", "'a' &amp;"},
+    {"character reference at the end of the text", "a&#66", "'aB'"},
+    {"ampersand at the end of the text", "a&", "'a&'"},
+    {"unknown entity at the end of the text", "a&zz", "'a&zz'"},
+    {"entity ended by a blank before a year", "&copy 2005", "&copy; ' 2005'"},
+    {"entity ended by another entity", "&lt&gt;", "&lt; &gt;"},
     {"unknown entity", "&foo;", "'&foo;'"},
     {"ampersand blank", "& x", "'& x'"},
     {"entity names are case-sensitive", "&AMP;&Eacute;", "'&AMP;' &Eacute;"},
-    {"unknown entity eats < as text", "&zz<B>", "'&zz<B>'"},
+    {"unknown entity before a tag", "AT&T<BR>x", "'AT&T' <BR> 'x'"},
+    {"ampersand before a tag", "a&<B>", "'a&' <B>"},
+    {"overlong entity name before a tag", "&qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq<BR>",
+     "'&qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq' <BR>"},
     {"character reference", "&#65;", "'A'"},
-    {"hex-looking reference reads decimal", "&#x41;", "')'"},
+    {"hex reference", "&#x41;&#X4a;", "'AJ'"},
     {"empty reference", "a&#;b", "'ab'"},
-    {"reference ended by blank", "&#66 x", "'Bx'"},
-    {"reference low 8 bits", "&#321;", "'A'"},
-    {"reference digits then letters", "&#67z9;", "'C'"},
-    {"reference without digits", "&#xyz;q", "'q'"},
-    {"& in TITLE is text", "<TITLE>a&amp;b</TITLE>", "<TITLE> 'a&amp;b' </TITLE>"},
-    {"B is transparent for entities", "<TITLE><B>&amp;</B></TITLE>", "<TITLE> <B> '&amp;' </B> </TITLE>"},
+    {"reference ended by blank", "&#66 x", "'B x'"},
+    {"reference ended by a tag", "&#66<BR>", "'B' <BR>"},
+    {"references beyond 255 in the code page", "&#8217;&#8212;&#x2014;&#8364;&#x178;", "'\\x92\\x97\\x97\\x80\\x9F'"},
+    {"references the code page lacks", "&#321;&#x4E2D;&#128512;&#99999999999999;", "'\?\?\?\?'"},
+    {"code page bytes by number", "&#150;&#233;&#160;", "'\\x96\\xE9\\xA0'"},
+    {"control references", "&#0;&#1;&#27;&#127;&#129;&#x9D;", "'\?\?\?\?\?\?'"},
+    {"white-space references", "a&#9;b&#10;c", "'a\\x09b\\x0Ac'"},
+    {"reference digits then letters", "&#67z9;", "'Cz9;'"},
+    {"reference without digits", "&#xyz;q", "'yz;q'"},
+    {"entities in TITLE", "<TITLE>Fish &amp; Chips&#8217;</TITLE>", "<TITLE> 'Fish ' &amp; ' Chips\\x92' </TITLE>"},
+    {"B is transparent for entities", "<TITLE><B>&amp;</B></TITLE>", "<TITLE> <B> &amp; </B> </TITLE>"},
     {"B at top level", "<B>x</B>", "<B> 'x' </B>"},
     {"B end without start", "x</B>", "'x' </B>"},
     {"end tag with newline is junk", "<A HREF=x>t</A\n>u", "<A 2=x> 'tu'"},
@@ -214,7 +230,7 @@ TEST(HtmlDtd, NumbersAndTexts)
         {HTML_A, "A", HTML_MIXED}, {HTML_B, "B", HTML_INLINE}, {HTML_BASE, "BASE", HTML_EMPTY},
         {HTML_H1, "H1", HTML_MIXED}, {HTML_H6, "H6", HTML_MIXED}, {HTML_HEAD, "HEAD", HTML_MIXED},
         {HTML_IMG, "IMG", HTML_EMPTY}, {HTML_LISTING, "LISTING", HTML_LITERAL}, {HTML_OL, "OL", HTML_MIXED},
-        {HTML_PLAINTEXT, "PLAINTEXT", HTML_LITERAL}, {HTML_TITLE, "TITLE", HTML_CDATA},
+        {HTML_PLAINTEXT, "PLAINTEXT", HTML_LITERAL}, {HTML_TITLE, "TITLE", HTML_RCDATA},
         {HTML_XMP, "XMP", HTML_LITERAL}, {HTML_TT, "TT", HTML_INLINE},
     };
     for (const Row& row : rows) {
@@ -437,8 +453,8 @@ TEST(SgmlParser, LongNamesAndValuesAreBounded)
         {"<A FOO='" + longValue + "'>", "<A>"},
         {"<UL>x</UL" + longName + ">", "<UL> 'x'"},
         {"&" + longName + ";x", "'&" + longName + ";x'"},
-        {"&" + longName + "<B>", "'&" + longName + "<B>'"},
-        {"&#" + std::string(10000, '9') + ";", "'\\xFF'"},
+        {"&" + longName + "<B>", "'&" + longName + "' <B>"},
+        {"&#" + std::string(10000, '9') + ";", "'?'"},
         {"<XMP>" + longValue + "</XMP>", "<XMP> '" + longValue + "' </XMP>"},
     };
     for (const Long& c : cases)
@@ -488,9 +504,9 @@ TEST(SgmlParser, WholePage)
 {
     const std::string page = kPage;
     EXPECT_EQ(Parse(page),
-              "<HEAD> <TITLE> 'A &amp; B' </TITLE> <BASE 0=http://x/> </HEAD> <BODY> '\\x0A' "
+              "<HEAD> <TITLE> 'A ' &amp; ' B' </TITLE> <BASE 0=http://x/> </HEAD> <BODY> '\\x0A' "
               "<H1 0=center> 'Head' &eacute; </H1> '\\x0A' <P> 'Text ' <A 2=#n 3=n> 'link' </A> ' ' "
-              "<B> 'bold ' <I> 'it' </I> </B> ' A* ' &lt; &gt; ' &unknown;' <BR> '\\x0A' "
+              "<B> 'bold ' <I> 'it' </I> </B> ' AB ' &lt; &gt; ' &unknown;' <BR> '\\x0A' "
               "<UL> <LI> 'one' <LI> 'two' <OL 2=i> <LI> 'x' </OL> </UL> '\\x0A' "
               "<PRE> 'a  b\\x0A' &amp; </PRE> <XMP> '<not a tag>' </XMP> <LISTING> 'l' </LISTING> '\\x0A' "
               "<IMG 1=pic 2= 3=a.gif> <FORM 0=/cgi 2=post> <INPUT 1= 3=c 6=checkbox> <SELECT 1=s> "
