@@ -509,8 +509,86 @@ long sizeValue(const char* word)
     return std::strtol(word, nullptr, 10);
 }
 
-int readListing(Anchor* anchor, const std::string& address, const std::string& path, FormatAtom* format,
-                Stream* sink)
+// A name as it stands in a link of a directory page: bytes that would end
+// or change an address are escaped.
+std::string escapedName(const std::string& name)
+{
+    static const char kept[] = "/-._~!$&'()*+,;=:@";
+    std::string out;
+    for (unsigned char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            (c && std::strchr(kept, c))) {
+            out += (char)c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool isMonth(const std::string& word)
+{
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (word.size() != 3)
+        return false;
+    for (const char* month : months)
+        if (Str_caseCompare(word.c_str(), month) == 0)
+            return true;
+    return false;
+}
+
+bool isDay(const std::string& word)
+{
+    return !word.empty() && word.size() <= 2 && std::all_of(word.begin(), word.end(), isDigit);
+}
+
+// "12:00", "12:00:59" or a year.
+bool isTimeOrYear(const std::string& word)
+{
+    if (word.size() == 4 && std::all_of(word.begin(), word.end(), isDigit))
+        return true;
+    size_t colon = word.find(':');
+    return colon != std::string::npos && colon > 0 && colon <= 2 && word.size() >= colon + 3 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return isDigit(c) || c == ':'; });
+}
+
+// The name of a Unix listing line: everything after its date and time (the
+// month, day and time or year that follow the size), blanks within it
+// kept; and the size, the word before the date. False when the line has no
+// such date.
+bool unixListingName(const std::string& line, std::string& name, std::string& size)
+{
+    struct Field {
+        size_t start, end;
+    };
+    std::vector<Field> fields;
+    for (size_t at = 0; at < line.size() && fields.size() < 10;) {
+        size_t start = line.find_first_not_of(' ', at);
+        if (start == std::string::npos)
+            break;
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        fields.push_back({start, end});
+        at = end;
+    }
+    auto word = [&](size_t i) { return line.substr(fields[i].start, fields[i].end - fields[i].start); };
+    // Mode, links, owner and size come first (the group may be missing).
+    for (size_t i = 4; i + 3 < fields.size(); ++i)
+        if (isMonth(word(i)) && isDay(word(i + 1)) && isTimeOrYear(word(i + 2))) {
+            name = line.substr(fields[i + 3].start);
+            size = word(i - 1);
+            return true;
+        }
+    return false;
+}
+
+// `path` is the directory as the address writes it, `name` as the server knows it.
+int readListing(Anchor* anchor, const std::string& address, const std::string& path, const std::string& name,
+                FormatAtom* format, Stream* sink)
 {
     Stream* stream = g_hooks.Html_newPresentation ? g_hooks.Html_newPresentation(anchor, format, sink) : nullptr;
     if (!g_listingBuffer)
@@ -528,7 +606,7 @@ int readListing(Anchor* anchor, const std::string& address, const std::string& p
     page.text("FTP Directory of " + (address.size() > 5 ? address.substr(5) : std::string()));
     page.end(HTML_TITLE);
     page.start(HTML_H1);
-    page.text(path);
+    page.text(name);
     page.end(HTML_H1);
     std::string parent = Ftp_parentLink(path);
     if (!parent.empty()) {
@@ -652,6 +730,9 @@ int Ftp_passivePort(LPCSTR line, int* port)
 
 std::string Ftp_parentLink(const std::string& path)
 {
+    // Against the address of a directory that ends in '/', ".." is the parent.
+    if (path.size() > 1 && path.back() == '/')
+        return "..";
     std::string base;
     if (path.empty()) {
         base = "/";
@@ -662,6 +743,29 @@ std::string Ftp_parentLink(const std::string& path)
     if (base.empty() || base.back() != '/')
         base += '/';
     return base.size() > 1 ? base + ".." : std::string();
+}
+
+bool Ftp_decodePath(const std::string& path, std::string& decoded)
+{
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    decoded.clear();
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+            c = (char)(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+            i += 2;
+        }
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+        decoded += c;
+    }
+    return true;
 }
 
 std::string Ftp_addressWithoutPassword(LPCSTR address)
@@ -693,7 +797,7 @@ void Ftp_writeListEntry(Stream* stream, const std::string& directory, const std:
         base += '/';
     if (!unixServer) {
         page.start(HTML_LI);
-        page.start(HTML_A, (base + line).c_str());
+        page.start(HTML_A, (base + escapedName(line)).c_str());
         page.text(line);
         page.end(HTML_A);
         return;
@@ -706,19 +810,34 @@ void Ftp_writeListEntry(Stream* stream, const std::string& directory, const std:
     if (blank == std::string::npos)
         return;
     std::string name = line.substr(blank + 1);
-    std::string text;
+    std::string text, target, sizeWord;
+    bool dated = unixListingName(line, text, sizeWord);
+    if (dated)
+        lstrcpynA(size, sizeWord.c_str(), sizeof size);
     LPCSTR icon;
+    if (dated && type == 'l') {
+        // "name -> target": the text is the link's own name, the address its target.
+        size_t arrow = text.find(" -> ");
+        if (arrow != std::string::npos) {
+            target = text.substr(arrow + 4);
+            text.erase(arrow);
+        }
+        name = target.empty() ? text : target;
+    } else if (dated) {
+        name = text;
+    }
     switch (type) {
     case 'd':
         text = name;
         icon = "vindel-internal-dir";
         break;
     case 'l': {
-        // "name -> target": the text is the link's own name, the address its target.
-        std::string cut = line.substr(0, blank);
-        cut.erase(std::min(cut.size(), cut.rfind(' ')));
-        size_t before = cut.rfind(' ');
-        text = before == std::string::npos ? cut : cut.substr(before + 1);
+        if (!dated) {
+            std::string cut = line.substr(0, blank);
+            cut.erase(std::min(cut.size(), cut.rfind(' ')));
+            size_t before = cut.rfind(' ');
+            text = before == std::string::npos ? cut : cut.substr(before + 1);
+        }
         if (sizeValue(size) >= 128)
             text += std::string(" (") + size + " bytes)";
         icon = "vindel-internal-link";
@@ -733,8 +852,10 @@ void Ftp_writeListEntry(Stream* stream, const std::string& directory, const std:
         icon = Gopher_iconForFormat(nullptr, "unknown");
         break;
     }
+    // A link to an absolute path leads there from the root.
+    std::string href = name[0] == '/' ? escapedName(name) : base + escapedName(name);
     page.start(HTML_DD);
-    page.start(HTML_A, (base + name).c_str());
+    page.start(HTML_A, href.c_str());
     page.icon(icon);
     page.text(text);
     page.end(HTML_A);
@@ -745,8 +866,14 @@ int16_t FtpAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format
 {
     if (!physical || !*physical)
         return FTP_EMPTY_ADDRESS;
-    // Nothing of the address may end a command early or add one.
+    // Nothing of the address may end a command early or add one, escaped or not.
     if (hasLineBreak(physical))
+        return FTP_BAD_ADDRESS;
+    std::string path = partOf(physical, URL_PATH | URL_PUNCTUATION);
+    if (path.empty())
+        path = "/";
+    std::string serverPath;
+    if (!Ftp_decodePath(path, serverPath))
         return FTP_BAD_ADDRESS;
 
     // The document is known by its address without the password: the page
@@ -774,10 +901,7 @@ int16_t FtpAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format
     }
     FtpConnection* connection = g_current;
 
-    std::string path = partOf(physical, URL_PATH | URL_PUNCTUATION);
-    if (path.empty())
-        path = "/";
-    status = command("CWD " + path + "\r\n");
+    status = command("CWD " + serverPath + "\r\n");
     if (status < 0) {
         closeData();
         return (int16_t)status;
@@ -788,11 +912,11 @@ int16_t FtpAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format
     if (directory) {
         transfer = connection->unixServer ? "LIST\r\n" : "NLST\r\n";
     } else {
-        transfer = "RETR " + path + "\r\n";
+        transfer = "RETR " + serverPath + "\r\n";
         if (forced && forcedName)
             type = Atom_for(forcedName);
         else
-            type = sink ? Atom_for("application/binary") : FileAccess_formatFromSuffix(path.c_str(), nullptr);
+            type = sink ? Atom_for("application/binary") : FileAccess_formatFromSuffix(serverPath.c_str(), nullptr);
         if (!type) {
             closeData();
             return ACCESS_DELIVERED;
@@ -811,7 +935,7 @@ int16_t FtpAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format
         }
     }
     if (directory)
-        return (int16_t)readListing(page, shown, path, format, sink);
+        return (int16_t)readListing(page, shown, path, serverPath, format, sink);
 
     int dataHandle = (int)g_data + FORMAT_HANDLE_SOCKET;
     Net_copyToStream(type, format, page, dataHandle, sink, 0);

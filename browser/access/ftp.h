@@ -45,9 +45,12 @@ int FtpAccess_connectionCount();
 // The port of a 227 reply line: 1 and the port when the line carries the
 // code, four address bytes and two port bytes (each 0..255); else 0.
 int Ftp_passivePort(LPCSTR line, int* port);
-// The relative address of a directory page's parent link ("dir/.."), or
-// empty when the page is the root.
+// The relative address of a directory page's parent link ("dir/..", or
+// ".." for a path that ends in '/'), empty when the page is the root.
 std::string Ftp_parentLink(const std::string& path);
+// The path of an address as the server names it: each %XX decoded. False
+// when that gives a CR, LF or NUL, which would end the command.
+bool Ftp_decodePath(const std::string& path, std::string& decoded);
 // The address with the password of its host part left out.
 std::string Ftp_addressWithoutPassword(LPCSTR address);
 // One listing line of a directory page written into `page` (a stream made

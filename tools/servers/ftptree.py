@@ -5,6 +5,9 @@
 
 ROOT gets README.txt, index.html, big.bin (10 MB of seeded random bytes), the
 directories pub/dir, usr/bin and odd, and the symbolic link bin -> usr/bin.
+odd holds names a listing must not cut: "with blank.txt", "50% #1.txt", the
+directory "dir with blank" with "inner file.txt", and the links
+abs-link -> /README.txt and "rel link" -> "with blank.txt".
 Running it again leaves a complete tree as it is.
 """
 import os
@@ -30,9 +33,15 @@ def main(argv):
     write(os.path.join(root, "index.html"), b"<TITLE>Fixture page</TITLE><H1>Fixture</H1>\n")
     write(os.path.join(root, "pub", "dir", "notes.txt"), b"notes\n")
     write(os.path.join(root, "big.bin"), random.Random(1114).randbytes(BIG_SIZE))
-    link = os.path.join(root, "bin")
-    if not os.path.islink(link):
-        os.symlink("usr/bin", link)
+    odd = os.path.join(root, "odd")
+    os.makedirs(os.path.join(odd, "dir with blank"), exist_ok=True)
+    write(os.path.join(odd, "with blank.txt"), b"A name with a blank.\n")
+    write(os.path.join(odd, "50% #1.txt"), b"Percent, hash and blank.\n")
+    write(os.path.join(odd, "dir with blank", "inner file.txt"), b"Inside a directory with a blank.\n")
+    for name, target in (("bin", "usr/bin"), ("odd/abs-link", "/README.txt"), ("odd/rel link", "with blank.txt")):
+        link = os.path.join(root, name)
+        if not os.path.islink(link):
+            os.symlink(target, link)
     return 0
 
 

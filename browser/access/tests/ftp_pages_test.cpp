@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,43 @@ TEST_F(FtpPage, HtmlFileBecomesADocument)
     ASSERT_NE(doc, nullptr);
     EXPECT_STREQ((LPCSTR)doc->GetTitle(), "Fixture page");
     EXPECT_EQ(Dump(doc), "P s=Heading1 \"Fixture\"\nP s=Normal\n");
+}
+
+// The links of a page with odd names, as the HTML stream resolves them:
+// the parent of a directory whose address ends in '/' is the one above it,
+// and a name with blanks leads to its own page.
+TEST_F(FtpPage, LinksOfOddNamesLeadToTheirEntries)
+{
+    std::string root = "ftp://" + HostPort() + "/";
+    ASSERT_EQ(Access_loadAddress((root + "odd/").c_str(), 0, nullptr), 1);
+    CWinvindeDoc* doc = DocCache_findByUrl((root + "odd/").c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    // Each link's text and where it leads.
+    std::vector<std::string> links;
+    for (const CHyperTextObj* e = doc->firstElement; e; e = e->next)
+        if (e->href && e->text)
+            links.push_back(std::string((LPCSTR)*e->text) + " -> " + (LPCSTR)*e->href);
+    std::vector<std::string> expected = {
+        "Up to Parent Directory -> " + root,
+        "50% #1.txt (25 bytes) -> " + root + "odd/50%25%20%231.txt",
+        "abs-link -> " + root + "README.txt",
+        "dir with blank -> " + root + "odd/dir%20with%20blank",
+        "rel link -> " + root + "odd/with%20blank.txt",
+        "with blank.txt (21 bytes) -> " + root + "odd/with%20blank.txt",
+    };
+    EXPECT_EQ(links, expected);
+
+    std::string inner = root + "odd/dir%20with%20blank";
+    ASSERT_EQ(Access_loadAddress(inner.c_str(), 0, nullptr), 1);
+    doc = DocCache_findByUrl(inner.c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    std::string dump = Dump(doc);
+    EXPECT_EQ(dump.rfind("P s=Heading1 \"/odd/dir with blank\"\n", 0), 0u) << dump;
+    EXPECT_NE(dump.find("href=" + root + "odd \"Up to Parent Directory\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("href=" + root + "odd/dir%20with%20blank/inner%20file.txt \"inner file.txt (33 bytes)\""),
+              std::string::npos)
+        << dump;
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // The password of the address reaches neither the document's address (the

@@ -218,7 +218,7 @@ TEST(FtpAddresses, ParentLinkAndAddressWithoutPassword)
         const char* path;
         const char* parent;
     } parents[] = {
-        {"/", ""}, {"", ""}, {"/pub", "pub/.."}, {"/pub/dir", "dir/.."}, {"/pub/dir/", "dir/.."},
+        {"/", ""}, {"", ""}, {"/pub", "pub/.."}, {"/pub/dir", "dir/.."}, {"/pub/dir/", ".."}, {"/odd/", ".."},
     };
     for (const auto& c : parents)
         EXPECT_EQ(Ftp_parentLink(c.path), c.parent) << c.path;
@@ -264,6 +264,29 @@ TEST_F(Ftp, ListingLinesGiveTheirEntries)
         {"crw-rw-rw-    1 0        0          1,   3 Dec 21 14:00 null", 1,
          "<DD\n<A 2=/pub/null\nicon vindel-internal-unknown\n"
          "\"crw-rw-rw-    1 0        0          1,   3 Dec 21 14:00 null\"\n</A\n"},
+        // The name is all that follows the date, blanks and all; a link's
+        // own name stops at its arrow, and an absolute target is taken
+        // from the root. Names are escaped in the addresses.
+        {"-rw-r--r--    1 0        0              21 Dec 21 14:00 with blank.txt", 1,
+         "<DD\n<A 2=/pub/with%20blank.txt\nicon vindel-internal-text\n\"with blank.txt (21 bytes)\"\n</A\n"},
+        {"drwxr-xr-x    2 0        0            4096 Jan  5  2019 dir with  blanks", 1,
+         "<DD\n<A 2=/pub/dir%20with%20%20blanks\nicon vindel-internal-dir\n\"dir with  blanks\"\n</A\n"},
+        {"lrwxrwxrwx    1 0        0              11 Dec 21 14:00 abs-link -> /README.txt", 1,
+         "<DD\n<A 2=/README.txt\nicon vindel-internal-link\n\"abs-link\"\n</A\n"},
+        {"lrwxrwxrwx    1 0        0              14 Dec 21 14:00 rel link -> with blank.txt", 1,
+         "<DD\n<A 2=/pub/with%20blank.txt\nicon vindel-internal-link\n\"rel link\"\n</A\n"},
+        {"-rw-r--r--    1 0        0              17 Dec 21 14:00 50% #1 why?", 1,
+         "<DD\n<A 2=/pub/50%25%20%231%20why%3F\nicon vindel-internal-binary\n\"50% #1 why? (17 bytes)\"\n</A\n"},
+        // Without a group the size still comes before the date; an owner
+        // named like a month is no date.
+        {"-rw-r--r--    1 owner      1234 Feb 29 23:59:59 notes 2.txt", 1,
+         "<DD\n<A 2=/pub/notes%202.txt\nicon vindel-internal-text\n\"notes 2.txt (1234 bytes)\"\n</A\n"},
+        {"-rw-r--r--    1 jan      10           2048 Dec 21 14:00 x y", 1,
+         "<DD\n<A 2=/pub/x%20y\nicon vindel-internal-binary\n\"x y (2048 bytes)\"\n</A\n"},
+        // A line without a date keeps the last word.
+        {"-rw-r--r--    1 0        0              42 yesterday my file", 1,
+         "<DD\n<A 2=/pub/file\nicon vindel-internal-binary\n\"file (42 bytes)\"\n</A\n"},
+        {"with blank.txt", 0, "<LI\n<A 2=/pub/with%20blank.txt\n\"with blank.txt\"\n</A\n"},
         // Lines that are not entries.
         {"total 12", 1, ""},
         {"", 1, ""},
@@ -344,6 +367,39 @@ TEST_F(Ftp, SubdirectoryHasItsTitleAndParentLink)
               "<H1\n\"/pub/dir\"\n</H1\n"
               "<A 2=dir/..\n\"Up to Parent Directory\"\n</A\n");
     EXPECT_NE(shown.find("<A 2=/pub/dir/notes.txt\n"), std::string::npos) << shown;
+}
+
+// Names with blanks, '%' and '#' are listed whole and escaped in their
+// links; the escaped addresses reach the server decoded.
+TEST_F(Ftp, OddNamesAreListedWholeAndLoad)
+{
+    std::string base = Base("ftp_vsftpd");
+    ASSERT_EQ(Load(base + "/odd/"), ACCESS_DELIVERED);
+    std::string shown = Readable(page.log);
+    EXPECT_NE(shown.find("<H1\n\"/odd/\"\n</H1\n<A 2=..\n\"Up to Parent Directory\"\n</A\n"), std::string::npos)
+        << shown;
+    for (const char* entry : {"<A 2=/odd/50%25%20%231.txt\nicon vindel-internal-text\n\"50% #1.txt (25 bytes)\"",
+                              "<A 2=/README.txt\nicon vindel-internal-link\n\"abs-link\"",
+                              "<A 2=/odd/dir%20with%20blank\nicon vindel-internal-dir\n\"dir with blank\"",
+                              "<A 2=/odd/with%20blank.txt\nicon vindel-internal-link\n\"rel link\"",
+                              "<A 2=/odd/with%20blank.txt\nicon vindel-internal-text\n\"with blank.txt (21 bytes)\""})
+        EXPECT_NE(shown.find(entry), std::string::npos) << entry << "\n" << shown;
+
+    for (const char* name : {"with blank.txt", "50% #1.txt"}) {
+        Recording file;
+        std::string escaped = std::string(name) == "with blank.txt" ? "with%20blank.txt" : "50%25%20%231.txt";
+        EXPECT_EQ(Fetch(base + "/odd/" + escaped, file), ACCESS_DELIVERED) << name;
+        EXPECT_EQ(file.data, FixtureFile("ftp_vsftpd", (std::string("odd\\") + name).c_str())) << name;
+    }
+    page = Recording{};
+    ASSERT_EQ(Load(base + "/odd/dir%20with%20blank"), ACCESS_DELIVERED);
+    shown = Readable(page.log);
+    EXPECT_NE(shown.find("<H1\n\"/odd/dir with blank\"\n</H1\n<A 2=dir%20with%20blank/..\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("<A 2=/odd/dir%20with%20blank/inner%20file.txt\n"), std::string::npos) << shown;
+    std::string log = VsftpdLog();
+    EXPECT_NE(log.find("\"RETR /odd/with blank.txt\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"CWD /odd/dir with blank\""), std::string::npos) << log;
 }
 
 TEST_F(Ftp, BigFileArrivesByteExactInPassiveMode)
@@ -483,7 +539,8 @@ TEST_F(Ftp, LineBreaksInTheAddressAreRefused)
     std::string base = Base("ftp_vsftpd");
     int before = Count(VsftpdLog(), "CONNECT: Client");
     for (std::string address : {base + "/README.txt\r\nDELE README.txt", base + "/a\nb", base + "/a\rb",
-                                Base("ftp_vsftpd", "u:p\r\nw") + "/"})
+                                Base("ftp_vsftpd", "u:p\r\nw") + "/", base + "/README.txt%0D%0ADELE%20README.txt",
+                                base + "/a%0ab", base + "/a%0Db", base + "/a%00b"})
         EXPECT_EQ(FtpAccess_load(address.c_str(), nullptr, Atom_for("www/present"), nullptr, 0, nullptr),
                   FTP_BAD_ADDRESS);
     EXPECT_EQ(FtpAccess_connectionCount(), 0);
