@@ -18,6 +18,11 @@ qor_add_server_fixture(http_proxy COMMAND ${Python3_EXECUTABLE} ${QOR_TOOLS}/ser
   --host {host} --port {port} --proxy)
 list(APPEND ACCESS_TEST_SERVERS http_files http_cases http_proxy)
 
+# lighttpd with two name-based sites on one address (httpsites.py writes them).
+qor_add_server_fixture(http_sites OPTIONS --template "${QOR_TOOLS}/servers/http-lighttpd.conf:lighttpd.conf"
+  COMMAND sh -c "/usr/bin/python3 ${QOR_TOOLS}/servers/httpsites.py {dir}/www && exec lighttpd -D -f {dir}/lighttpd.conf")
+list(APPEND ACCESS_TEST_SERVERS http_sites)
+
 # tinyproxy with a configuration written into its folder; it drops to
 # nobody itself and logs each request line to serverctl's log.
 qor_add_server_fixture(http_tinyproxy OPTIONS --template "${QOR_TOOLS}/servers/tinyproxy.conf:tinyproxy.conf"

@@ -331,6 +331,16 @@ int Http_composeRequest(std::string& request, LPCSTR address, std::string& charg
         return 0;
     }
     appendLine(request, " HTTP/1.0");
+    // A server with several sites on one address tells them apart by this
+    // field; behind a proxy it names the document's server.
+    std::string document = documentAddress(address);
+    std::string site = partOf(document.c_str(), URL_HOST);
+    site.erase(0, site.rfind('@') == std::string::npos ? 0 : site.rfind('@') + 1);
+    std::string siteHost;
+    int sitePort;
+    Auth_splitHost(site.c_str(), siteHost, sitePort);
+    if (!siteHost.empty())
+        appendLine(request, "Host: " + siteHost + (sitePort != 80 ? ":" + std::to_string(sitePort) : std::string()));
 
     appendAccept(request, sinkFlag);
     char agent[80];
@@ -344,7 +354,6 @@ int Http_composeRequest(std::string& request, LPCSTR address, std::string& charg
         appendLine(request, std::string("Referer: ") + referer);
 
     // Credentials belong to the document, not to the proxy in front of it.
-    std::string document = documentAddress(address);
     std::string host;
     int port;
     Auth_splitHost(partOf(document.c_str(), URL_HOST).c_str(), host, port);

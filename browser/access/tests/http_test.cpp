@@ -100,14 +100,15 @@ protected:
 TEST_F(Http, RequestsByMethodAndVersion)
 {
     EXPECT_EQ(Compose("http://h/a/b.html?q=1"),
-              std::string("GET /a/b.html?q=1 HTTP/1.0\r\nAccept: */*\r\n") + kAgent + "\r\n");
-    EXPECT_EQ(Compose("http://h:8080"), std::string("GET / HTTP/1.0\r\nAccept: */*\r\n") + kAgent + "\r\n");
+              std::string("GET /a/b.html?q=1 HTTP/1.0\r\nHost: h\r\nAccept: */*\r\n") + kAgent + "\r\n");
+    EXPECT_EQ(Compose("http://h:8080"),
+              std::string("GET / HTTP/1.0\r\nHost: h:8080\r\nAccept: */*\r\n") + kAgent + "\r\n");
     EXPECT_EQ(Compose("http://h/a b").substr(0, 21), "GET /a%20b HTTP/1.0\r\n");
 
     requestMethod = REQUEST_HEAD;
     g_email = "me@here";
     g_referer = "http://from/page";
-    EXPECT_EQ(Compose("http://h/x"), std::string("HEAD /x HTTP/1.0\r\nAccept: */*\r\n") + kAgent +
+    EXPECT_EQ(Compose("http://h/x"), std::string("HEAD /x HTTP/1.0\r\nHost: h\r\nAccept: */*\r\n") + kAgent +
                                          "From: me@here\r\nReferer: http://from/page\r\n\r\n");
 
     requestMethod = REQUEST_POST;
@@ -115,7 +116,7 @@ TEST_F(Http, RequestsByMethodAndVersion)
     g_referer.clear();
     postContentType = "application/x-www-form-urlencoded";
     Str_assignCopy(&postData, "a=1&b=2");
-    EXPECT_EQ(Compose("http://h/post"), std::string("POST /post HTTP/1.0\r\nAccept: */*\r\n") + kAgent +
+    EXPECT_EQ(Compose("http://h/post"), std::string("POST /post HTTP/1.0\r\nHost: h\r\nAccept: */*\r\n") + kAgent +
                                             "Content-type: application/x-www-form-urlencoded\r\n"
                                             "Content-length: 7\r\n\r\na=1&b=2\r\n");
     Str_assignCopy(&postData, "");
@@ -129,7 +130,35 @@ TEST_F(Http, RequestsByMethodAndVersion)
 TEST_F(Http, ProxyRequestCarriesTheWholeAddress)
 {
     usingProxy = 1;
-    EXPECT_EQ(Compose("http://proxy:3128/http://h/a.html").substr(0, 30), "GET http://h/a.html HTTP/1.0\r\n");
+    EXPECT_EQ(Compose("http://proxy:3128/http://h/a.html").substr(0, 39), "GET http://h/a.html HTTP/1.0\r\nHost: h\r\n");
+    EXPECT_EQ(Compose("http://proxy:3128/http://u@h:81/").substr(0, 41), "GET http://u@h:81/ HTTP/1.0\r\nHost: h:81\r\n");
+}
+
+// The Host field names the site: the port unless it is 80, never a user.
+TEST_F(Http, HostFieldNamesTheSite)
+{
+    const struct {
+        const char* address;
+        const char* host;
+    } cases[] = {
+        {"http://Site.Example/", "Site.Example"},   {"http://site.example:80/x", "site.example"},
+        {"http://me@site.example/", "site.example"}, {"http://127.0.0.1:8080/", "127.0.0.1:8080"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(Compose(c.address).find(std::string("\r\nHost: ") + c.host + "\r\n"), std::string::npos) << c.address;
+}
+
+// lighttpd serves two sites on one address: the name in the address picks one.
+TEST_F(Http, NameBasedSitesOnOneAddress)
+{
+    qortest::Server server = qortest::ServerAddress("http_sites");
+    ASSERT_NE(server.port, 0) << "http_sites is not running";
+    std::string port = std::to_string(server.port);
+    Recording byName, byAddress;
+    EXPECT_EQ(Load("http://localhost:" + port + "/", byName), 1);
+    EXPECT_EQ(Load("http://127.0.0.1:" + port + "/", byAddress), 1);
+    EXPECT_EQ(byName.data, "<TITLE>Site of localhost</TITLE><H1>Only localhost</H1>\n");
+    EXPECT_EQ(byAddress.data, "<TITLE>Default site</TITLE><H1>Any host name</H1>\n");
 }
 
 TEST_F(Http, LineBreaksInTheAddressAreRefused)
