@@ -279,6 +279,13 @@ FormatAtom* fallbackFormat(char type)
         return Atom_for("audio/basic");
     case 'h':
         return Atom_for("text/html");
+    // Binary data, a DOS archive, BinHex and uuencoded files are no text:
+    // the user is asked where to save them.
+    case '9':
+    case '5':
+    case '4':
+    case '6':
+        return Atom_for("application/binary");
     default:
         return Atom_for("text/plain");
     }

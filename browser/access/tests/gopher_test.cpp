@@ -405,14 +405,16 @@ TEST_F(GopherTest, CsoResultsHaveAHeadingAtEachRecord)
 
 TEST_F(GopherTest, OtherItemsTakeTheirFormatFromSuffixOrType)
 {
-    for (LPCSTR format : {"text/plain", "text/html", "image/gif", "audio/basic", "image/jpeg"})
+    for (LPCSTR format : {"text/plain", "text/html", "image/gif", "audio/basic", "image/jpeg", "application/binary"})
         Presentation_add(format, "www/present", convert, 1.0f, 0.0f, 0.0f);
     std::string base = Base("gopher_cases");
     struct Case {
         LPCSTR path;
         LPCSTR format;
     } cases[] = {
-        {"/0/x", "text/plain"},  {"/9/x", "text/plain"},  {"/X/x", "text/plain"},   {"/I/x", "image/gif"},
+        {"/0/x", "text/plain"},  {"/9/x", "application/binary"}, {"/5/x", "application/binary"},
+        {"/4/x", "application/binary"}, {"/6/x.uue", "application/binary"}, {"/X/x", "text/plain"},
+        {"/I/x", "image/gif"},
         {"/:/x", "image/gif"},   {"/g/x", "image/gif"},   {"/;/x", "audio/basic"},  {"/</x", "audio/basic"},
         {"/s/x", "audio/basic"}, {"/h/x", "text/html"},   {"/0/x.jpg", "image/jpeg"}, {"/9/x.html", "text/html"},
         {"/I/x.txt?y", "text/plain"},
@@ -430,6 +432,43 @@ TEST_F(GopherTest, OtherItemsTakeTheirFormatFromSuffixOrType)
     EXPECT_EQ(Load("gopher://" + base + "/1/forced", nullptr, 1, "text/html"), ACCESS_DELIVERED);
     EXPECT_EQ(out.converted, std::vector<std::string>{"text/html"});
     EXPECT_EQ(out.pages, 0);
+}
+
+std::string g_saveSuggested, g_saveChosen;
+int answerSaveDialog(LPCSTR suggested, char* chosen, int size)
+{
+    g_saveSuggested = suggested ? suggested : "";
+    lstrcpynA(chosen, g_saveChosen.c_str(), size);
+    return 1;
+}
+
+// gophernicus lists a file of no known kind as binary (type 9): it is saved
+// where the user says, byte for byte, and shown as no page.
+TEST_F(GopherTest, BinaryItemIsSavedWhereTheUserSays)
+{
+    FormatHooks formats = {};
+    formats.FileAccess_saveToFile = FileAccess_saveToFile;
+    Format_setHooks(&formats);
+    FileHooks files = {};
+    files.saveFileDialog = answerSaveDialog;
+    FileAccess_setHooks(&files);
+    g_saveChosen = qortest::FreshDir("gopher_binary") + "saved.bin";
+    std::string base = Base("gopher_real");
+    EXPECT_EQ(Load("gopher://" + base + "/1/docs"), ACCESS_DELIVERED);
+    EXPECT_NE(Readable(out.page.log).find("<A 2=//" + base + "/9/docs/tool.bin 5=tool.bin>\n[vindel-internal-binary]\n"),
+              std::string::npos)
+        << Readable(out.page.log);
+
+    out = Outside{};
+    EXPECT_EQ(Load("gopher://" + base + "/9/docs/tool.bin"), ACCESS_DELIVERED);
+    EXPECT_EQ(out.pages, 0);
+    EXPECT_EQ(g_saveSuggested, "tool.bin");
+    std::string tree = qortest::WinPath(qortest::Env("QOR_SOURCE_DIR")) + "\\tools\\servers\\gopherroot\\docs\\";
+    std::string expected = qortest::ReadFile(tree + "tool.bin");
+    ASSERT_EQ(expected.size(), 1024u);
+    EXPECT_TRUE(qortest::ReadFile(g_saveChosen) == expected);
+    FileAccess_setHooks(nullptr);
+    Format_setHooks(nullptr);
 }
 
 TEST_F(GopherTest, FailuresGiveTheirCodes)
