@@ -186,6 +186,35 @@ void Mail_fillAccessHooks(AccessHooks* hooks)
         hooks->Mailto_load = Mailto_load;
 }
 
+std::string Smtp_date(const SYSTEMTIME& local, int offsetMinutes)
+{
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02u %s %04u %02u:%02u:%02u %c%02d%02d", days[local.wDayOfWeek % 7],
+                  local.wDay, months[(local.wMonth + 11) % 12], local.wYear, local.wHour, local.wMinute,
+                  local.wSecond, offsetMinutes < 0 ? '-' : '+', offset / 60 % 100, offset % 60);
+    return text;
+}
+
+std::string Smtp_dateNow()
+{
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    TIME_ZONE_INFORMATION zone;
+    DWORD which = GetTimeZoneInformation(&zone);
+    LONG bias = zone.Bias;
+    if (which == TIME_ZONE_ID_DAYLIGHT)
+        bias += zone.DaylightBias;
+    else if (which == TIME_ZONE_ID_STANDARD)
+        bias += zone.StandardBias;
+    else if (which == TIME_ZONE_ID_INVALID)
+        bias = 0;
+    return Smtp_date(local, (int)-bias);
+}
+
 int16_t Smtp_sendMessage(LPCSTR localHost, LPCSTR sender, LPCSTR recipient, LPCSTR subject, LPCSTR body,
                          LPCSTR copyTo, LPCSTR contentType, LPCSTR references, char* errorText)
 {
@@ -223,7 +252,7 @@ int16_t Smtp_sendMessage(LPCSTR localHost, LPCSTR sender, LPCSTR recipient, LPCS
     std::string to = oneLine(recipient);
     std::string copy = oneLine(copyTo);
 
-    if (!Smtp_expectReply(s, 2, pattern, errorText) || !command(s, "HELO " + host + " \r\n", 2, pattern, errorText) ||
+    if (!Smtp_expectReply(s, 2, pattern, errorText) || !command(s, "HELO " + host + "\r\n", 2, pattern, errorText) ||
         !command(s, "MAIL FROM: " + from + "\r\n", 2, pattern, errorText) ||
         !command(s, "RCPT TO: " + to + "\r\n", 2, pattern, errorText))
         return -1;
@@ -235,7 +264,8 @@ int16_t Smtp_sendMessage(LPCSTR localHost, LPCSTR sender, LPCSTR recipient, LPCS
 
     size_t length = 0;
     std::string wire = wireBody(body ? body : "", &length);
-    std::string message = "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + oneLine(subject) + "\r\n";
+    std::string message = "Date: " + Smtp_dateNow() + "\r\nFrom: " + from + "\r\nTo: " + to +
+                          "\r\nSubject: " + oneLine(subject) + "\r\n";
     if (references && *references)
         message += "References: " + oneLine(references) + "\r\n";
     if (contentType && *contentType)

@@ -41,6 +41,11 @@ enum {
 int16_t Smtp_sendMessage(LPCSTR localHost, LPCSTR sender, LPCSTR recipient, LPCSTR subject, LPCSTR body,
                          LPCSTR copyTo, LPCSTR contentType, LPCSTR references, char* errorText);
 
+// The date of a message's "Date:" field in the standard form, such as
+// "Sat, 26 Dec 2026 13:55:06 +0100": a local time and its offset from UTC.
+std::string Smtp_date(const SYSTEMTIME& local, int offsetMinutes);
+std::string Smtp_dateNow();  // now, in the zone of this machine
+
 // The bare address of a mailto recipient text ("Name <a@b>", "a@b (Name)"...).
 std::string Mailto_recipient(LPCSTR text);
 

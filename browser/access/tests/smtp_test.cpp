@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,35 @@ std::string serverFile(const std::string& name)
 {
     return qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\" + name;
 }
+// Today as a Date field begins, "Sat, 26 Dec 2026".
+std::string Today()
+{
+    std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%a, %d %b %Y", std::localtime(&now));
+    return text;
+}
+
 // A message as aiosmtpd recorded it: envelope lines, an empty line, the data.
+// Its first header is the Date field of today in the standard form: it is
+// checked and shown as "Date: (today)".
 std::string mailFile(const std::string& recipient) { return serverFile("smtp_aiosmtpd\\mail\\" + recipient); }
-std::string received(const std::string& recipient) { return qortest::ReadFile(mailFile(recipient)); }
+std::string received(const std::string& recipient)
+{
+    std::string before = Today();
+    std::string message = qortest::ReadFile(mailFile(recipient));
+    size_t start = message.find("\r\n\r\n");
+    size_t end = start == std::string::npos ? start : message.find("\r\n", start + 4);
+    if (end == std::string::npos)
+        return message;
+    std::string field = message.substr(start + 4, end - start - 4);
+    static const std::regex form("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+                                 "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                                 "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [+-][0-9]{4}");
+    if (!std::regex_match(field, form) || (field.compare(6, 16, before) != 0 && field.compare(6, 16, Today()) != 0))
+        return message;
+    return message.replace(start + 4, end - start - 4, "Date: (today)");
+}
 // Every byte smtpcases.py read in the session whose HELO named `helo`.
 std::string logFile(const std::string& helo) { return serverFile("smtp_cases\\" + helo + ".log"); }
 std::string transcript(const std::string& helo) { return qortest::ReadFile(logFile(helo)); }
@@ -112,7 +140,7 @@ TEST_F(Smtp, FormMailedToMailtoRecipientArrivesAsSent)
     EXPECT_EQ(g_status.back(), "Submitted form to form-desk@example.org.");
     EXPECT_EQ(received("form-desk@example.org"),
               "MAIL FROM:<owner@example.org>\r\nRCPT TO:<form-desk@example.org>\r\n\r\n"
-              "From: owner@example.org\r\nTo: form-desk@example.org\r\nSubject: Form posted from QOR Vindel\r\n"
+              "Date: (today)\r\nFrom: owner@example.org\r\nTo: form-desk@example.org\r\nSubject: Form posted from QOR Vindel\r\n"
               "Content-type: text/plain\r\nContent-length: " +
                   std::to_string(g_formData.size()) + "\r\n" + kMailer + "\r\n\r\n" + g_formData + "\r\n");
 }
@@ -145,9 +173,27 @@ TEST_F(Smtp, EnvelopeAndHeaders)
         ASSERT_EQ(Send("qorhost", c.sender, c.recipient, "text\r\n", c.copyTo, c.contentType, c.references), 0)
             << error;
         EXPECT_STREQ(error, "");
-        EXPECT_EQ(received(c.recipient), std::string(c.envelope) + "\r\n" + c.headers + "Content-length: 6\r\n" +
+        EXPECT_EQ(received(c.recipient), std::string(c.envelope) + "\r\nDate: (today)\r\n" + c.headers +
+                                             "Content-length: 6\r\n" +
                                              kMailer + "\r\n\r\ntext\r\n\r\n");
     }
+}
+
+// The Date field's standard form, "Sat, 26 Dec 2026 13:55:06 +0100".
+TEST(SmtpDate, StandardForm)
+{
+    const struct {
+        SYSTEMTIME local;
+        int offset;
+        const char* date;
+    } cases[] = {
+        {{2026, 12, 6, 26, 13, 55, 6, 0}, 60, "Sat, 26 Dec 2026 13:55:06 +0100"},
+        {{2024, 1, 1, 1, 0, 0, 0, 0}, 0, "Mon, 01 Jan 2024 00:00:00 +0000"},
+        {{1999, 7, 0, 4, 23, 59, 59, 0}, -330, "Sun, 04 Jul 1999 23:59:59 -0530"},
+        {{2030, 6, 5, 7, 9, 5, 1, 0}, 845, "Fri, 07 Jun 2030 09:05:01 +1405"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Smtp_date(c.local, c.offset), c.date);
 }
 
 TEST_F(Smtp, LineEndsOfTheBodyBecomeCrLf)
@@ -158,7 +204,7 @@ TEST_F(Smtp, LineEndsOfTheBodyBecomeCrLf)
     ASSERT_EQ(Send("qorhost", "a@example.org", "lines@example.org", "one\n.\ntwo\rthree", "", ""), 0) << error;
     EXPECT_EQ(received("lines@example.org"),
               "MAIL FROM:<a@example.org>\r\nRCPT TO:<lines@example.org>\r\n\r\n"
-              "From: a@example.org\r\nTo: lines@example.org\r\nSubject: Hello\r\nContent-length: 18\r\n" +
+              "Date: (today)\r\nFrom: a@example.org\r\nTo: lines@example.org\r\nSubject: Hello\r\nContent-length: 18\r\n" +
                   std::string(kMailer) + "\r\n\r\none\r\n.\r\ntwo\r\nthree\r\n");
 }
 
@@ -259,6 +305,7 @@ TEST_F(Smtp, NoLineBreakFromAFieldReachesTheWire)
         << error;
     std::string wire = transcript("inject");
     ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.rfind("HELO inject\r\nMAIL FROM: ", 0), 0u) << wire;
     // Every line of the session ends CR LF, and no line starts a command or
     // header of its own.
     size_t start = 0;
