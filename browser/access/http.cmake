@@ -20,7 +20,7 @@ list(APPEND ACCESS_TEST_SERVERS http_files http_cases http_proxy)
 
 # lighttpd with two name-based sites on one address (httpsites.py writes them).
 qor_add_server_fixture(http_sites OPTIONS --template "${QOR_TOOLS}/servers/http-lighttpd.conf:lighttpd.conf"
-  COMMAND sh -c "/usr/bin/python3 ${QOR_TOOLS}/servers/httpsites.py {dir}/www && exec lighttpd -D -f {dir}/lighttpd.conf")
+  COMMAND sh ${QOR_TOOLS}/servers/httplighttpd.sh {dir} ${QOR_TOOLS}/servers)
 list(APPEND ACCESS_TEST_SERVERS http_sites)
 
 # tinyproxy with a configuration written into its folder; it drops to

@@ -9,7 +9,12 @@
 
 enum {
     NET_HOST_NOT_FOUND = -16,
-    NET_READ_SIZE = 2048,
+    // One read of the shared reader and one block of the copy loop. Under
+    // Wine every socket call costs a round trip to its server, and small
+    // reads keep the peer's window small: 2 KB blocks held an HTTP fetch to
+    // half of what a plain recv gets, 256 KB ones to a quarter, 1 MB ones
+    // reach three quarters and more.
+    NET_READ_SIZE = 1 << 20,
     NET_HOST_LENGTH = 255,  // longest text Net_parseInetAddress takes
 };
 

@@ -87,6 +87,28 @@ int freeLoopbackPort()
     return ntohs(a.sin_port);
 }
 
+Received plainRecv(int port, const std::string& request, int block)
+{
+    Received got = {0, 0};
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((u_short)port);
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return got;
+    if (connect(s, (sockaddr*)&a, sizeof a) == 0 && send(s, request.data(), (int)request.size(), 0) > 0) {
+        std::vector<char> buf(block);
+        double start = now();
+        int n;
+        while ((n = recv(s, buf.data(), block, 0)) > 0)
+            got.bytes += n;
+        got.seconds = now() - start;
+    }
+    closesocket(s);
+    return got;
+}
+
 double toolSeconds(const std::string& command, const std::string& dir)
 {
     double best = 1e9;

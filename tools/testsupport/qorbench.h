@@ -18,6 +18,17 @@ bool shellMarked(const std::string& command, const std::string& marker, DWORD wa
 std::string readFile(const std::string& unixPath);
 // A TCP port of 127.0.0.1 that nothing listens on (Windows Sockets must be started).
 int freeLoopbackPort();
+// What a plain ws2_32 recv loop in `block`-byte reads, with no message pump,
+// gets from 127.0.0.1:`port` after sending `request`, until the server
+// closes: the bytes and the seconds they took. In 16 MB reads it is the
+// most Wine's recv gives, the ceiling of every reader built on it.
+struct Received {
+    long long bytes;
+    double seconds;
+    double mbPerSecond() const { return seconds > 0 ? bytes / 1048576.0 / seconds : 0; }
+};
+Received plainRecv(int port, const std::string& request, int block);
+const int kBigRecvBlock = 16 << 20;
 // Seconds a Linux command takes, best of three, as the shell measures it; 0 on failure.
 double toolSeconds(const std::string& command, const std::string& dir);
 

@@ -1,7 +1,8 @@
-// Download speed of the HTTP client through the load path into a file,
-// beside curl on the same loopback server (Python's http.server), and MD5
-// beside md5sum. Linux programs run through Z:\bin\sh; Wine cannot wait on
-// them, so each command leaves a marker file when it is done.
+// Download speed of the HTTP client through the load path, into memory and
+// into a file, from lighttpd on loopback, beside the most a plain recv gets
+// under Wine from the same server and beside curl; and MD5 beside md5sum.
+// Linux programs run through Z:\bin\sh; Wine cannot wait on them, so each
+// command leaves a marker file when it is done.
 #include "ws11.h"
 #include "file.h"
 #include "format.h"
@@ -15,8 +16,10 @@
 
 #include "qorbench.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,12 +36,7 @@ std::string ReadText(const std::string& path) { return bench::readFile(path); }
 
 const long long kFetchSize = 100LL * 1024 * 1024;
 const long long kDigestSize = 200LL * 1024 * 1024;
-const int kRuns = 3;
-
-
-
-
-
+const int kRuns = 5;
 
 std::string Hex(const unsigned char digest[16])
 {
@@ -70,18 +68,6 @@ std::string FileDigest(const std::string& unixPath, long long* size)
     return Hex(digest);
 }
 
-bool Answers(int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((u_short)port);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    bool up = connect(s, (sockaddr*)&a, sizeof a) == 0;
-    closesocket(s);
-    return up;
-}
-
 HWND desktop() { return GetDesktopWindow(); }
 void ignoreStatus(LPCSTR) {}
 Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
@@ -105,8 +91,62 @@ void SetUpLoadPath()
     http10Requests = 1;
 }
 
+// The end of the load path for a fetch into memory: it checks each byte
+// against the pattern lighttpd serves (byte i is i % 251) and keeps nothing.
+struct PatternSink {
+    const StreamClass* isa;
+    long long at;
+    bool good;
+};
+
+const std::vector<char>& Period()
+{
+    static std::vector<char> period = [] {
+        std::vector<char> bytes(251 * 4096);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (char)(i % 251);
+        return bytes;
+    }();
+    return period;
+}
+
+void patternBlock(Stream* stream, const char* bytes, int length)
+{
+    PatternSink* sink = (PatternSink*)stream;
+    const std::vector<char>& period = Period();
+    while (length > 0) {
+        size_t offset = (size_t)(sink->at % 251);
+        int n = (int)std::min<size_t>((size_t)length, period.size() - offset);
+        sink->good = sink->good && std::memcmp(bytes, period.data() + offset, (size_t)n) == 0;
+        sink->at += n;
+        bytes += n;
+        length -= n;
+    }
+}
+void patternCharacter(Stream* stream, int c)
+{
+    char byte = (char)c;
+    patternBlock(stream, &byte, 1);
+}
+void patternString(Stream* stream, LPCSTR text) { patternBlock(stream, text, (int)std::strlen(text)); }
+int patternAbort(Stream*) { return 0; }
+void patternFree(Stream*) {}
+const StreamClass kPatternClass = {"PatternSink", patternFree, patternAbort, patternCharacter, patternString,
+                                   patternBlock};
+
+// MB/s of one fetch through the load path into memory; 0 on failure.
+double FetchRun(const std::string& address)
+{
+    PatternSink sink = {&kPatternClass, 0, true};
+    double start = NowSeconds();
+    if (Access_loadToStream(address.c_str(), 0, (Stream*)&sink) != 1)
+        return 0;
+    double took = NowSeconds() - start;
+    return sink.good && sink.at == kFetchSize ? kFetchSize / 1048576.0 / took : 0;
+}
+
 // MB/s of one fetch into the file through the load path; 0 on failure.
-double HttpRun(const std::string& address, const std::string& out, const std::string& want)
+double DiskRun(const std::string& address, const std::string& out, const std::string& want)
 {
     DeleteFileA(WinPath(out).c_str());
     double start = NowSeconds();
@@ -119,10 +159,17 @@ double HttpRun(const std::string& address, const std::string& out, const std::st
     return exact ? kFetchSize / 1048576.0 / took : 0;
 }
 
+// The same file in 16 MB reads of a plain recv: Wine's ceiling.
+double CeilingRun(int port)
+{
+    bench::Received got = bench::plainRecv(port, "GET /big.bin HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", bench::kBigRecvBlock);
+    return got.bytes > kFetchSize ? got.mbPerSecond() : 0;
+}
+
 double CurlRun(const std::string& dir, const std::string& address)
 {
     std::string speed = dir + "/curl.txt";
-    std::string command = "curl -s -o '" + dir + "/curl.bin' -w '%{speed_download}' " + address + " > '" + speed + "'";
+    std::string command = "curl -s -o /dev/null -w '%{speed_download}' " + address + " > '" + speed + "'";
     if (!Shell(command, dir + "/curl.done", 120000))
         return 0;
     return std::atof(ReadText(speed).c_str()) / 1048576.0;
@@ -173,48 +220,52 @@ std::string FirstWord(const std::string& text)
 
 int Fetch(const std::string& dir)
 {
-    std::string www = dir + "/http-www";
-    std::string big = www + "/big.bin";
-    std::string made = "mkdir -p '" + www + "' && head -c " + std::to_string(kFetchSize) + " /dev/urandom > '" + big
-                       + "' && md5sum '" + big + "' > '" + dir + "/big.md5'";
-    if (!Shell(made, dir + "/big.made", 60000)) {
-        std::printf("error: cannot write the file to fetch\n");
+    // lighttpd through the harness's own starter, under timeout, so that a
+    // bench that dies cannot leave it running.
+    const std::string servers = dir + "/servers";
+    const std::string tools = QOR_SOURCE_DIR "/tools/servers";
+    const std::string ctl = "/usr/bin/python3 '" + tools + "/serverctl.py'";
+    std::string start = ctl + " start bench_lighttpd --dir '" + servers + "' --timeout 60 --template '" + tools +
+                        "/http-lighttpd.conf:lighttpd.conf' -- timeout 900 sh '" + tools + "/httplighttpd.sh' {dir} '" +
+                        tools + "' " + std::to_string(kFetchSize) + " > '" + dir + "/lighttpd-start.log' 2>&1";
+    std::string folder = servers + "/bench_lighttpd";
+    int port = 0;
+    if (Shell(start, dir + "/lighttpd.started", 90000))
+        port = std::atoi(ReadText(folder + "/port").c_str());
+    if (port <= 0) {
+        std::printf("error: lighttpd did not start: %s\n", ReadText(dir + "/lighttpd-start.log").c_str());
         return 1;
     }
+    std::string big = folder + "/www/default/big.bin";
+    Shell("md5sum '" + big + "' > '" + dir + "/big.md5'", dir + "/big.summed", 60000);
     std::string want = FirstWord(ReadText(dir + "/big.md5"));
-    int port = bench::freeLoopbackPort();
-    std::string pidFile = dir + "/http-server.pid";
-    // Under timeout, so that a bench that dies cannot leave it running.
-    std::string start = "timeout 900 /usr/bin/python3 -m http.server --bind 127.0.0.1 " + std::to_string(port)
-                        + " --directory '" + www + "' >/dev/null 2>&1 & echo $! > '" + pidFile + "'";
-    if (!Shell(start, dir + "/http-server.started", 10000)) {
-        std::printf("error: cannot start http.server\n");
-        return 1;
+
+    std::string address = "http://127.0.0.1:" + std::to_string(port) + "/big.bin";
+    std::string out = dir + "/http-fetched.bin";
+    // The runs take turns, so that a change in the machine's load meets
+    // every reader alike; the best run of each counts.
+    double fetch = 0, disk = 0, ceiling = 0, curl = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        fetch = std::max(fetch, FetchRun(address));
+        disk = std::max(disk, DiskRun(address, out, want));
+        ceiling = std::max(ceiling, CeilingRun(port));
+        curl = std::max(curl, CurlRun(dir, address));
     }
-    bool up = false;
-    for (int i = 0; i < 100 && !(up = Answers(port)); ++i)
-        Sleep(50);
+    std::printf("http_fetch_mb_s: %.1f MB/s\n", fetch);
+    std::printf("http_to_disk_mb_s: %.1f MB/s\n", disk);
+    std::printf("plain_big_recv_mb_s: %.1f MB/s\n", ceiling);
+    std::printf("curl_fetch_mb_s: %.1f MB/s\n", curl);
+    if (ceiling > 0)
+        std::printf("http_fetch_vs_ceiling: %.2f\n", fetch / ceiling);
+    if (curl > 0)
+        std::printf("http_fetch_vs_curl: %.2f\n", fetch / curl);
     int result = 0;
-    if (!up) {
-        std::printf("error: http.server does not answer on port %d\n", port);
+    if (fetch <= 0 || disk <= 0 || ceiling <= 0 || curl <= 0) {
+        std::printf("error: a fetch failed or did not arrive byte-exact\n");
         result = 1;
-    } else {
-        std::string address = "http://127.0.0.1:" + std::to_string(port) + "/big.bin";
-        std::string out = dir + "/http-fetched.bin";
-        double http = Best([&] { return HttpRun(address, out, want); });
-        double curl = Best([&] { return CurlRun(dir, address); });
-        std::printf("http_fetch_mb_s: %.1f MB/s\n", http);
-        std::printf("curl_fetch_mb_s: %.1f MB/s\n", curl);
-        if (curl > 0)
-            std::printf("http_fetch_vs_curl: %.2f\n", http / curl);
-        if (http <= 0 || curl <= 0) {
-            std::printf("error: a fetch failed or did not arrive byte-exact\n");
-            result = 1;
-        }
-        DeleteFileA(WinPath(out).c_str());
     }
-    Shell("kill $(cat '" + pidFile + "'); rm -rf '" + www + "' '" + dir + "/curl.bin'", dir + "/http-server.stopped",
-          5000);
+    DeleteFileA(WinPath(out).c_str());
+    Shell(ctl + " stop bench_lighttpd --dir '" + servers + "'; rm -f '" + big + "'", dir + "/lighttpd.stopped", 15000);
     return result;
 }
 

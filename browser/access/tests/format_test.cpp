@@ -2,6 +2,7 @@
 #include "ws11.h"
 #include "format.h"
 #include "loadstate.h"
+#include "net.h"
 #include "recording.h"
 #include "services.h"
 #include "winmem.h"
@@ -277,22 +278,24 @@ TEST_F(Formats, DefaultSlotHoldsTheNewestStarRowAndIsNotConsulted)
 TEST_F(Formats, CopyReportsEveryBlock)
 {
     Transfer_setName("page.txt");
-    HFILE file = openFile(std::string(5000, 'x'));
+    const int size = 2 * NET_READ_SIZE + 5000;
+    HFILE file = openFile(std::string(size, 'x'));
     Recording recording;
+    recording.logBlocks = false;
     Stream* stream = RecordingStream_new(&recording);
     EXPECT_EQ(Format_copyToStream(file, stream, 1), ACCESS_LOADED);
     _lclose(file);
-    EXPECT_EQ(recording.log.substr(0, 15), "put_block 2048 ");
     EXPECT_EQ(recording.blocks, 3);
-    EXPECT_EQ(recording.data, std::string(5000, 'x'));
+    EXPECT_EQ(recording.data, std::string(size, 'x'));
     EXPECT_EQ(recording.aborts + recording.frees, 0);  // the chain is the caller's to end
-    const std::vector<std::string> expected = {"Transferred 2048 bytes of page.txt",
-                                               "Transferred 4096 bytes of page.txt",
-                                               "Transferred 5000 bytes of page.txt"};
+    const std::vector<std::string> expected = {
+        "Transferred " + std::to_string(NET_READ_SIZE) + " bytes of page.txt",
+        "Transferred " + std::to_string(2 * NET_READ_SIZE) + " bytes of page.txt",
+        "Transferred " + std::to_string(size) + " bytes of page.txt"};
     EXPECT_EQ(g_status, expected);
     EXPECT_EQ(g_logoFrames, 3);
     EXPECT_EQ(g_logoStops, 0);
-    EXPECT_EQ(transferState.byteCount, 5000);
+    EXPECT_EQ(transferState.byteCount, size);
     stream->isa->free(stream);
 }
 
@@ -405,7 +408,7 @@ TEST_F(Formats, AMessagePostedDuringALongCopyRunsWhileItFlows)
     DWORD start = GetTickCount();
     EXPECT_EQ(Format_copyToStream(file, &poster, 1), ACCESS_CANCELLED);
     // The queue is looked at once per tick of the clock: the message ran long before the end.
-    EXPECT_LT(poster.blocks, (64 << 20) / 2048);
+    EXPECT_LT(poster.blocks, (64 << 20) / NET_READ_SIZE);
     EXPECT_LT(GetTickCount() - start, 5000u);
     _lclose(file);
     DestroyWindow(window);
@@ -424,9 +427,9 @@ TEST_F(Formats, TenMegabytesArriveByteExact)
     EXPECT_EQ(Format_copyToStream(file, stream, 1), ACCESS_LOADED);
     _lclose(file);
     stream->isa->free(stream);
-    EXPECT_EQ(recording.blocks, 5120);
+    EXPECT_EQ(recording.blocks, (int)content.size() / NET_READ_SIZE);
     EXPECT_TRUE(recording.data == content);
-    EXPECT_EQ(g_status.size(), 5120u);
+    EXPECT_EQ(g_status.size(), content.size() / NET_READ_SIZE);
     EXPECT_EQ(g_status.back(), "Transferred 10485760 bytes of ");
 }
 

@@ -27,7 +27,6 @@ std::string ReadText(const std::string& path) { return bench::readFile(path); }
 const long long kSize = 200LL * 1024 * 1024;
 const int kRuns = 5;
 const int kBlock = 2048;
-const int kBigBlock = 16 << 20;
 
 sockaddr_in Server(int port)
 {
@@ -61,21 +60,8 @@ double LayerRun(int port)
 // A plain ws2_32 recv loop in `block`-byte reads, no pump.
 double PlainRun(int port, int block)
 {
-    sockaddr_in a = Server(port);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET || connect(s, (sockaddr*)&a, sizeof a) != 0)
-        return 0;
-    std::string request = "STREAM " + std::to_string(kSize) + "\r\n";
-    send(s, request.data(), (int)request.size(), 0);
-    std::vector<char> buf(block);
-    long long got = 0;
-    double start = NowSeconds();
-    int n;
-    while ((n = recv(s, buf.data(), block, 0)) > 0)
-        got += n;
-    double took = NowSeconds() - start;
-    closesocket(s);
-    return got == kSize ? got / 1048576.0 / took : 0;
+    bench::Received got = bench::plainRecv(port, "STREAM " + std::to_string(kSize) + "\r\n", block);
+    return got.bytes == kSize ? got.mbPerSecond() : 0;
 }
 
 // The installed NETHINGE.DLL, bound by name as its callers bind it.
@@ -169,7 +155,7 @@ int main()
         double layer = 0, viaNethinge = 0, curl = 0, ceiling = 0;
         for (int i = 0; i < kRuns; ++i) {
             KeepBest(layer, LayerRun(port));
-            KeepBest(ceiling, PlainRun(port, kBigBlock));
+            KeepBest(ceiling, PlainRun(port, bench::kBigRecvBlock));
             if (nethinge)
                 KeepBest(viaNethinge, NethingeRun(nethinge, port));
             if (haveCurl)
