@@ -12,18 +12,12 @@ import argparse
 import os
 import sys
 
+from ftptree import write
+
 SITES = {
     "default": b"<TITLE>Default site</TITLE><H1>Any host name</H1>\n",
     "localhost": b"<TITLE>Site of localhost</TITLE><H1>Only localhost</H1>\n",
 }
-
-
-def write(path, data):
-    if os.path.exists(path) and os.path.getsize(path) == len(data):
-        return
-    with open(path + ".part", "wb") as f:
-        f.write(data)
-    os.replace(path + ".part", path)
 
 
 def write_pattern(path, size):
