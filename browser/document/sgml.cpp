@@ -344,7 +344,15 @@ void tokenise(SGMLParser* parser, int c)
         } else if (isAlphanumeric(c)) {
             appendName(parser, c);
         } else if (c == '/') {
-            parser->state = END_TAG;
+            // "<BR/>", as XHTML writes an empty element, starts it; after
+            // the name of any other element the '/' makes an end tag.
+            const HtmlTag* tag = parser->string->size > 0 ? lookUpTag(parser) : nullptr;
+            if (tag && tag->contents == HTML_EMPTY) {
+                beginTag(parser, tag);
+                parser->state = TAG_GAP;
+            } else {
+                parser->state = END_TAG;
+            }
         } else {
             bool named = parser->string->size > 0 || parser->overlong;
             const HtmlTag* tag = lookUpTag(parser);

@@ -55,6 +55,7 @@ TEST_F(Html, MainTagsGiveTheirElements)
         {"<H2 ALIGN=center>c</H2>", "P s=Heading2 a=2 \"c\"\nP s=Normal\n"},
         {"one<P>two<P ALIGN=right>three", "s=Normal \"one\"\nP s=Normal \"two\"\nP s=Normal a=1 \"three\"\n"},
         {"a<BR>b<HR>c", "s=Normal \"a\"\nL s=Normal \"b\"\nR s=Normal \"c\"\n"},
+        {"a<br/>b<hr/>c", "s=Normal \"a\"\nL s=Normal \"b\"\nR s=Normal \"c\"\n"},
         {"<B>b</B><I>i</I><U>u</U><STRONG>s</STRONG><EM>e</EM>",
          "s=Normal b \"b\"\ns=Normal i \"i\"\ns=Normal u \"u\"\ns=Normal b \"s\"\ns=Normal i \"e\"\ns=Normal\n"},
         {"a\nb  \n c", "s=Normal \"a b c\"\n"},
@@ -156,6 +157,7 @@ const char* const kRealPages[] = {
     "Z:\\usr\\share\\doc\\debian\\FAQ\\*.en.html",
     "Z:\\usr\\share\\doc\\maint-guide\\html\\*.en.html",
     "Z:\\usr\\share\\doc\\libxslt1-dev\\html\\xsltproc.html",
+    "Z:\\usr\\share\\doc\\libxslt1-dev\\html\\xslt.html",
     "Z:\\usr\\share\\doc\\libxslt1-dev\\html\\tutorial2\\libxslt_pipes.html",
 };
 

@@ -142,6 +142,8 @@ const Case kCases[] = {
     {"end tag of element not open", "<UL><LI>x</OL>y", "<UL> <LI> 'xy'"},
     {"end tag pops inner elements", "<UL><LI>a<OL><LI>b</UL>c", "<UL> <LI> 'a' <OL> <LI> 'b' </OL> </UL> 'c'"},
     {"/ after a name makes an end tag", "<UL>a<UL/>b<B/>", "<UL> 'a' </UL> 'b' </B>"},
+    {"/ after the name of an empty element starts it", "a<BR/>b<HR/><IMG/ SRC=x><br />",
+     "'a' <BR> 'b' <HR> <IMG 3=x> <BR>"},
     {"/ keeps the name read so far", "<UL>a<U/L>b", "<UL> 'a' </UL> 'b'"},
     {"empty element end tag ignored", "<BR>x</BR><HR>", "<BR> 'x' <HR>"},
     {"P is stacked", "<P>a</P>b", "<P> 'a' </P> 'b'"},
