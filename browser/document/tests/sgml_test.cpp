@@ -94,6 +94,7 @@ const Case kCases[] = {
     {"unknown end tag", "x</FOO>y", "'xy'"},
     {"unknown start tag runs past a quoted >", "x<FOO BAR=1 TITLE='>' HREF=\"a>b\">y", "'xy'"},
     {"unknown tag with an unquoted value", "x<SPAN CLASS=a>y</SPAN>z", "'xyz'"},
+    {"unknown attribute of a known tag runs past a quoted >", "<P CLASS=\"a>b\" ALIGN=right>x", "<P 0=right> 'x'"},
     {"case-blind tag and attribute", "<a hReF=X>t</a>", "<A 2=X> 't' </A>"},
     {"quoted values", "<A HREF=\"x y\" NAME='z'>", "<A 2=x y 3=z>"},
     {"blanks around =", "<A HREF = \"x\"  NAME\n=\ty>", "<A 2=x 3=y>"},
