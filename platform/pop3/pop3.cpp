@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -236,14 +237,12 @@ int LogOn(const LOGINREC* logon, int* handle)
     // A line break would end the command and start another.
     if (HasLineBreak(user) || HasLineBreak(password) || HasLineBreak(host))
         return Fail(POP3_BADARG, "The user name or the password holds a line break.");
-    Session* slot = nullptr;
     int index = 0;
-    for (; index < kSessions && !slot; ++index)
-        if (!g_sessions[index].used)
-            slot = &g_sessions[index];
-    if (!slot)
+    while (index < kSessions && g_sessions[index].used)
+        ++index;
+    if (index == kSessions)
         return Fail(POP3_NOMEMORY, "Too many sessions are open.");
-    Session& s = *slot;
+    Session& s = g_sessions[index];
     Timeout();
     NetResult r = s.conn.Open(host, kPort);
     if (r != mail::NetOk)
@@ -444,8 +443,8 @@ int Retrieve(Session& s, int number, HWND window, const char* caption, H header,
     unsigned long long total = 0;
     if (s.listed)
         total = s.sizes[(size_t)number - 1];
-    else
-        std::sscanf(reply.c_str(), "+OK %llu", &total);
+    else if (size_t digit = reply.find_first_of("0123456789", 3); digit != std::string::npos)
+        total = std::strtoull(reply.c_str() + digit, nullptr, 10);
     mail::Progress progress(window, caption);
     progress.Set(0, total);
     unsigned long long done = 0;

@@ -71,6 +71,12 @@ service imap-login {{
     port = 0
   }}
 }}
+# No growing delay after a failed log-on: the tests fail some on purpose.
+service anvil {{
+  unix_listener anvil-auth-penalty {{
+    mode = 0
+  }}
+}}
 pop3_uidl_format = %08Xu%08Xv
 first_valid_uid = 1
 """

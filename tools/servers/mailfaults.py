@@ -21,7 +21,7 @@ on. POP3 cases:
   lone-dot     message 1 holds an unstuffed "." line and goes on after it
   bad-dates    the messages' Dates cannot be read
   no-separator message 1 has no empty line; message 2 has none either
-  slow         every reply comes after 300 ms
+  slow         every TOP reply comes after 300 ms
   garbage      the greeting is +OK, then every reply is not POP3
 
 SMTP cases: normal (takes everything), silent, garbage, drop-data (closes
@@ -63,7 +63,7 @@ class Pop3(socketserver.StreamRequestHandler):
     def send(self, text):
         if isinstance(text, str):
             text = text.encode("latin-1")
-        if self.case == "slow":
+        if self.case == "slow" and text.startswith(b"+OK top"):
             time.sleep(0.3)
         self.wfile.write(text + self.eol)
         self.wfile.flush()
@@ -105,7 +105,7 @@ class Pop3(socketserver.StreamRequestHandler):
                 return
             self.received.write(line)
             self.received.flush()
-            if case == "silent-list" and not line.upper().startswith((b"USER", b"PASS")):
+            if case == "silent-list" and not line.upper().startswith((b"USER", b"PASS", b"CAPA")):
                 time.sleep(120)
                 return
             if case == "garbage" and not line.upper().startswith(b"QUIT"):
@@ -146,7 +146,7 @@ class Pop3(socketserver.StreamRequestHandler):
                 if verb == "TOP":
                     cut = text.find("\r\n\r\n")
                     text = text[:cut + 4] if cut >= 0 else text
-                self.send(f"+OK {len(text)} octets")
+                self.send(f"+OK {verb.lower()} {len(text)} octets")
                 if verb == "RETR" and case == "drop-retr":
                     self.wfile.write(text[: len(text) // 2].encode("latin-1"))
                     self.wfile.flush()
