@@ -25,7 +25,7 @@ on. POP3 cases:
   garbage      the greeting is +OK, then every reply is not POP3
 
 SMTP cases: normal (takes everything), silent, garbage, drop-data (closes
-during the data), long-reply (an 8 MB reply line before 250), helo-only
+after the data, before its reply), long-reply (an 8 MB reply line before 250), helo-only
 (EHLO is refused with 500, HELO works), and STEP-CODE for a reply CODE at
 one step: greet, ehlo, helo, mail, rcpt, data, end (greet-421, rcpt-550,
 end-554, ...); ehlo-5xx also refuses HELO.
@@ -254,9 +254,6 @@ class Smtp(socketserver.StreamRequestHandler):
                 self.reply(answer)
                 if not answer.startswith("354"):
                     continue
-                if case == "drop-data":
-                    self.rfile.readline()
-                    return
                 while True:
                     part = self.rfile.readline(1 << 24)
                     if not part:
@@ -265,6 +262,8 @@ class Smtp(socketserver.StreamRequestHandler):
                     if part == b".\r\n":
                         break
                 self.received.flush()
+                if case == "drop-data":
+                    return
                 self.reply(self.fault("end", "250 2.0.0 Ok: queued"))
             elif verb == b"QUIT":
                 self.reply("221 2.0.0 Bye")
