@@ -1,6 +1,8 @@
 #include "mailsend.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +11,49 @@ namespace mail {
 namespace {
 
 const char kSettings[] = "QORWIN.INI";
+
+// A settings read costs about half a millisecond under Wine and a message
+// takes several: values are kept while the file stays as it was.
+class SettingsCache {
+public:
+    std::string Get(const char* section, const char* key, int length)
+    {
+        Check();
+        std::string id = std::string(section) + "\n" + key + "\n" + std::to_string(length);
+        auto it = values_.find(id);
+        if (it != values_.end())
+            return it->second;
+        std::vector<char> value((size_t)length + 2, '\0');
+        GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)length + 1, kSettings);
+        return values_[id] = value.data();
+    }
+
+private:
+    void Check()
+    {
+        if (path_.empty()) {
+            char dir[MAX_PATH];
+            UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+            path_ = std::string(dir, n < sizeof dir ? n : 0) + "\\" + kSettings;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA now{};
+        if (!GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &now))
+            now = WIN32_FILE_ATTRIBUTE_DATA{};
+        if (std::memcmp(&now.ftLastWriteTime, &seen_.ftLastWriteTime, sizeof now.ftLastWriteTime) != 0
+            || now.nFileSizeLow != seen_.nFileSizeLow || now.nFileSizeHigh != seen_.nFileSizeHigh || !checked_) {
+            values_.clear();
+            seen_ = now;
+            checked_ = true;
+        }
+    }
+
+    std::string path_;
+    WIN32_FILE_ATTRIBUTE_DATA seen_{};
+    bool checked_ = false;
+    std::map<std::string, std::string> values_;
+};
+
+SettingsCache g_settings;
 
 } // namespace
 
@@ -40,14 +85,15 @@ void Progress::Done()
 
 std::string Setting(const char* section, const char* key, int length)
 {
-    std::vector<char> value((size_t)length + 2, '\0');
-    GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)length + 1, kSettings);
-    return Trim(value.data());
+    return Trim(g_settings.Get(section, key, length));
 }
 
 int SettingInt(const char* section, const char* key, int fallback)
 {
-    return (int)GetPrivateProfileIntA(section, key, fallback, kSettings);
+    std::string value = Setting(section, key, 16);
+    if (value.empty() || !(std::isdigit((unsigned char)value[0]) || value[0] == '-'))
+        return fallback;
+    return std::atoi(value.c_str());
 }
 
 std::string ReturnAddress()
@@ -77,10 +123,13 @@ SendSettings SettingsNow(bool keepBcc)
     std::snprintf(unique, sizeof unique, "%08lx%08lx.%lx.%x.qor", ft.dwHighDateTime, ft.dwLowDateTime,
                   GetCurrentProcessId(), ++counter);
     s.unique = unique;
-    char host[256] = "";
-    DWORD size = sizeof host;
-    if (GetComputerNameExA(ComputerNameDnsFullyQualified, host, &size))
-        s.hostName = host;
+    static std::string host;
+    if (host.empty()) {
+        char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+        DWORD size = sizeof name;
+        host = GetComputerNameA(name, &size) && *name ? name : "localhost";
+    }
+    s.hostName = host;
     return s;
 }
 
@@ -123,16 +172,12 @@ bool ReadStored(LPCSTR directory, LPCSTR file, DWORD offset, DWORD length, std::
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(f, &size) && (LONGLONG)offset + length <= size.QuadPart;
-    if (ok) {
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        bytes.resize(length);
-        DWORD got = 0;
-        ok = SetFilePointerEx(f, at, nullptr, FILE_BEGIN)
-             && (length == 0 || (ReadFile(f, &bytes[0], length, &got, nullptr) && got == length));
-    }
+    // One read at the offset: a short one means the range is not all there.
+    bytes.resize(length);
+    OVERLAPPED at{};
+    at.Offset = offset;
+    DWORD got = 0;
+    bool ok = length == 0 || (ReadFile(f, &bytes[0], length, &got, &at) && got == length);
     CloseHandle(f);
     return ok;
 }

@@ -365,6 +365,15 @@ std::vector<std::string> DateTokens(const std::string& text)
             end = clean.size();
         if (end > at) {
             std::string t = clean.substr(at, end - at);
+            // "00:01+0000": a zone written against the time.
+            size_t sign = t.find_first_of("+-");
+            if (sign != std::string::npos && sign > 0 && t.find(':') != std::string::npos && t.find(':') < sign
+                && std::isdigit((unsigned char)t[sign - 1])) {
+                tokens.push_back(t.substr(0, sign));
+                tokens.push_back(t.substr(sign));
+                at = end;
+                continue;
+            }
             // "26-Dec-2023" as three tokens.
             size_t dash = t.find('-');
             if (dash != std::string::npos && dash > 0 && std::isdigit((unsigned char)t[0]) && dash + 1 < t.size()
@@ -601,6 +610,11 @@ HeaderEnd::Kind HeaderEnd::Next(const std::string& line)
     }
     if (IsFieldLine(line)) {
         seenField_ = true;
+        return Header;
+    }
+    // The postmark an mbox leaves before the first field ("From user date").
+    if (!seenField_ && !seenPostmark_ && line.compare(0, 5, "From ") == 0) {
+        seenPostmark_ = true;
         return Header;
     }
     if (seenField_ && IsBlank(line[0]))

@@ -39,6 +39,7 @@ public:
 private:
     bool inHeader_ = true;
     bool seenField_ = false;
+    bool seenPostmark_ = false;
 };
 bool IsFieldLine(const std::string& line);
 

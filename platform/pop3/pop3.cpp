@@ -27,6 +27,9 @@ constexpr int kSessions = 16;
 // TOP commands sent before their replies are read, when the server pipelines.
 constexpr int kPipeline = 32;
 constexpr size_t kWriteChunk = 256 * 1024;
+// The next message is asked for together with a DELE (a download deletes
+// each message after saving it) when it is no bigger than this.
+constexpr uint32_t kPrefetchLimit = 256 * 1024;
 
 struct Session {
     bool used = false;
@@ -37,6 +40,7 @@ struct Session {
     std::vector<std::string> uids; // by message number - 1; "" when not known
     std::vector<uint32_t> sizes;
     std::set<int> deleted;        // numbers deleted in this session
+    int prefetched = 0;           // a RETR sent whose reply is not read yet
 };
 
 Session g_sessions[kSessions];
@@ -82,6 +86,7 @@ void Release(Session& s)
     s.conn.Close();
     s.used = false;
     s.pipelining = s.noUidl = s.listed = false;
+    s.prefetched = 0;
     s.uids.clear();
     s.sizes.clear();
     s.deleted.clear();
@@ -142,13 +147,31 @@ int Status(Session& s, int refused, std::string* reply = nullptr)
     return Lost(s, "The server's answer is not POP3: " + mail::Printable(line));
 }
 
+// The lines of a multi-line reply, dot-stuffing undone, up to the lone ".".
+template <class F>
+int Block(Session& s, F line);
+
+// Reads away the reply of a RETR sent ahead that nobody asked for after all.
+int Settle(Session& s)
+{
+    if (!s.prefetched)
+        return 1;
+    s.prefetched = 0;
+    std::string ignored;
+    int r = Status(s, POP3_SERVERERROR, &ignored);
+    if (r == POP3_LOST)
+        return r;
+    return r == 1 ? Block(s, [](const std::string&) {}) : 1;
+}
+
 int Command(Session& s, const std::string& command, int refused, std::string* reply = nullptr)
 {
-    int r = SendLine(s, command);
+    int r = Settle(s);
+    if (r == 1)
+        r = SendLine(s, command);
     return r == 1 ? Status(s, refused, reply) : r;
 }
 
-// The lines of a multi-line reply, dot-stuffing undone, up to the lone ".".
 template <class F>
 int Block(Session& s, F line)
 {
@@ -374,7 +397,9 @@ int ListLines(Session& s, const std::vector<int>& numbers, const std::vector<uin
 {
     mail::Progress progress(window, "Listing messages");
     progress.Set(0, numbers.size());
-    int firstError = 1;
+    int firstError = Settle(s);
+    if (firstError != 1)
+        return firstError;
     size_t batch = s.pipelining ? kPipeline : 1;
     for (size_t at = 0; at < numbers.size(); at += batch) {
         size_t end = std::min(numbers.size(), at + batch);
@@ -437,7 +462,13 @@ int Retrieve(Session& s, int number, HWND window, const char* caption, H header,
     if (number < 1)
         return Fail(POP3_NOMESSAGE);
     std::string reply;
-    int r = Command(s, "RETR " + std::to_string(number), POP3_SERVERERROR, &reply);
+    int r;
+    if (s.prefetched == number) {
+        s.prefetched = 0;
+        r = Status(s, POP3_SERVERERROR, &reply);
+    } else {
+        r = Command(s, "RETR " + std::to_string(number), POP3_SERVERERROR, &reply);
+    }
     if (r != 1)
         return r;
     unsigned long long total = 0;
@@ -816,7 +847,23 @@ int WINAPI DELETEMAIL(int session, HWND window, int number)
     Session& s = *call.s;
     if (number < 1 || (s.listed && (size_t)number > s.sizes.size()))
         return Fail(POP3_NOMESSAGE);
-    int r = Command(s, "DELE " + std::to_string(number), POP3_SERVERERROR);
+    // A download saves and deletes one message after the other: the next
+    // one goes out with this DELE and is waiting when it is asked for.
+    size_t next = (size_t)number + 1;
+    bool ahead = s.listed && s.pipelining && next <= s.sizes.size() && !s.deleted.count((int)next)
+                 && s.sizes[next - 1] <= kPrefetchLimit;
+    int r = Settle(s);
+    if (r != 1)
+        return r;
+    std::string commands = "DELE " + std::to_string(number) + "\r\n";
+    if (ahead)
+        commands += "RETR " + std::to_string(next) + "\r\n";
+    NetResult net = s.conn.Send(commands);
+    if (net != mail::NetOk)
+        return Lost(s, net);
+    if (ahead)
+        s.prefetched = (int)next;
+    r = Status(s, POP3_SERVERERROR);
     if (r == 1)
         s.deleted.insert(number);
     return r;

@@ -93,3 +93,24 @@ def seed(maildir, messages, owner=None, start=1000000000):
         with open(path, "w", encoding="latin-1", newline="\n") as f:
             f.write(text)
         os.utime(path, (start + i, start + i))
+
+
+def main(argv):
+    """mailmessages.py seed-bench MAILDIR N: N messages of 20 KB, owned by dovecot."""
+    import pwd
+    if len(argv) != 3 or argv[0] != "seed-bench":
+        print(main.__doc__)
+        return 2
+    maildir, count = argv[1], int(argv[2])
+    start = 1100000000 + int(os.times().elapsed * 1000) % 100000000
+    seed(maildir, [sized_message(i, 20 * 1024) for i in range(1, count + 1)], start=start)
+    entry = pwd.getpwnam("dovecot")
+    for root, dirs, files in os.walk(maildir):
+        for n in dirs + files + ["."]:
+            os.chown(os.path.join(root, n), entry.pw_uid, entry.pw_gid)
+    return 0
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv[1:]))

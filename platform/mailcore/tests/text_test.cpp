@@ -53,6 +53,7 @@ TEST(MailText, DatesOfEveryFormWrittenBecomeUtc)
         {"01-Jan-1996 10:00:00 +0000", 0},
         {"Mon, 01 Jan 1996 10:00:00 +0000 (UTC)", 0},
         {"Mon, 01 Jan 1996 10:00:00 A", 0},
+        {"01 Jan 1996 11:00+0100", 0},
         {"Tue, 02 Jan 1996 10:00:00 +0000", 86400},
         {"Mon, 01 Jan 2046 10:00:00 +0000", 1577923200LL},
     };
@@ -202,6 +203,10 @@ TEST(MailText, HeaderEndFindsAMissingSeparator)
     EXPECT_EQ(a.Next("From: not a header now"), HeaderEnd::Body);
     HeaderEnd b;
     EXPECT_EQ(b.Next(" leading blank"), HeaderEnd::MissingSeparator);
+    HeaderEnd mbox;
+    EXPECT_EQ(mbox.Next("From MAILER-DAEMON Fri Apr 06 16:46:09 2001"), HeaderEnd::Header);
+    EXPECT_EQ(mbox.Next("Received: from a by b"), HeaderEnd::Header);
+    EXPECT_EQ(mbox.Next("From here on body"), HeaderEnd::MissingSeparator);
     HeaderEnd c;
     EXPECT_EQ(c.Next("Subject: s"), HeaderEnd::Header);
     EXPECT_EQ(c.Next(""), HeaderEnd::Separator);

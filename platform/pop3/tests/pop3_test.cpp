@@ -329,15 +329,26 @@ TEST_F(Pop3, MonitorFindsNewMailAndRefusesARenumberedMailbox)
     EXPECT_EQ(api.logoff(s, 1), 1);
 }
 
-// Last of the dovecot tests: it empties the fixture's mailbox.
+// Last of the dovecot tests: it empties the fixture's mailbox, as the mail
+// client's download does (save one message, delete it, the next one).
 TEST_F(Pop3, DeletingEveryMessageAndLoggingOffEmptiesTheServer)
 {
     int s = LogOn(kDovecot, "qor20", "secret20");
     ASSERT_GT(s, 0) << api.text(s);
     std::vector<std::string> lines = List(s);
     ASSERT_EQ(lines.size(), 20u);
-    for (int i = 1; i <= 20; ++i)
+    std::vector<std::string> files = MaildirFiles("qor20");
+    std::string path = qortest::FreshDir("download") + "QM_INBOX.MSG";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(api.save(s, nullptr, f, i), 1) << i;
         ASSERT_EQ(api.remove(s, nullptr, i), 1) << i;
+    }
+    CloseHandle(f);
+    std::string expected;
+    for (const std::string& file : files)
+        expected += mailtest::Lf2CrLf(file);
+    EXPECT_EQ(qortest::ReadFile(path), expected);
     // Numbers stay valid until the log-off; a deleted message is gone for reading.
     MAILMSG msg;
     MailMsgInit(&msg);
