@@ -391,6 +391,32 @@ int ListUids(Session& s, std::vector<std::string>& uids)
     });
 }
 
+// "LIST" and "UIDL": what the mailbox holds now, kept in the session; the
+// numbers of the messages there in `numbers`.
+int Survey(Session& s, std::vector<int>& numbers)
+{
+    std::vector<uint32_t> sizes;
+    std::vector<bool> present;
+    int r = ListSizes(s, sizes, present);
+    std::vector<std::string> uids;
+    if (r == 1)
+        r = ListUids(s, uids);
+    if (r != 1)
+        return r;
+    uids.resize(sizes.size());
+    s.uids = uids;
+    s.sizes = sizes;
+    s.listed = true;
+    numbers.clear();
+    for (size_t i = 0; i < present.size(); ++i) {
+        if (present[i])
+            numbers.push_back((int)i + 1);
+        else
+            s.deleted.insert((int)i + 1);
+    }
+    return 1;
+}
+
 // The listing lines of the given message numbers by "TOP n 0".
 int ListLines(Session& s, const std::vector<int>& numbers, const std::vector<uint32_t>& sizes, HWND window,
               std::vector<std::string>& lines)
@@ -747,32 +773,17 @@ int WINAPI LISTMAIL(int session, HWND window, int* count, STRLIST* list)
     Session& s = *call.s;
     if (!count || !list || list->state != STRLIST_READY)
         return Fail(POP3_BADARG);
-    std::vector<uint32_t> sizes;
-    std::vector<bool> present;
-    int r = ListSizes(s, sizes, present);
-    std::vector<std::string> uids;
-    if (r == 1)
-        r = ListUids(s, uids);
+    std::vector<int> numbers;
+    int r = Survey(s, numbers);
     if (r != 1)
         return r;
-    std::vector<int> numbers;
-    for (size_t i = 0; i < present.size(); ++i)
-        if (present[i])
-            numbers.push_back((int)i + 1);
-    std::vector<std::string> lines(sizes.size(), kGone);
-    r = ListLines(s, numbers, sizes, window, lines);
+    std::vector<std::string> lines(s.sizes.size(), kGone);
+    r = ListLines(s, numbers, s.sizes, window, lines);
     if (r != 1)
         return r;
     if (!AppendLines(list, lines, 0))
         return Fail(POP3_NOMEMORY);
-    uids.resize(sizes.size());
-    s.uids = uids;
-    s.sizes = sizes;
-    s.listed = true;
-    for (size_t i = 0; i < present.size(); ++i)
-        if (!present[i])
-            s.deleted.insert((int)i + 1);
-    *count = (int)sizes.size();
+    *count = (int)s.sizes.size();
     return 1;
 }
 
@@ -932,40 +943,30 @@ int WINAPI MONITORMAIL(HWND window, int deleted, LOGINREC* logon, int* count, ST
         return r;
     *session = handle + 1;
     Session& s = g_sessions[handle];
-    std::vector<uint32_t> sizes;
-    std::vector<bool> present;
-    r = ListSizes(s, sizes, present);
-    std::vector<std::string> uids;
-    if (r == 1)
-        r = ListUids(s, uids);
+    std::vector<int> numbers;
+    r = Survey(s, numbers);
     if (r != 1)
         return r;
-    uids.resize(sizes.size());
-    s.uids = uids;
-    s.sizes = sizes;
-    s.listed = true;
-    for (size_t i = 0; i < present.size(); ++i)
-        if (!present[i])
-            s.deleted.insert((int)i + 1);
     // The numbers the caller's listing gives must still name the same messages.
-    bool changed = (int)sizes.size() < expectedCount;
+    int total = (int)s.sizes.size();
+    bool changed = total < expectedCount;
     if (known && !s.noUidl && !changed)
         for (size_t i = 0; i < expected.size() && !changed; ++i)
-            changed = uids[i] != expected[i];
+            changed = s.uids[i] != expected[i];
     if (changed)
         return Fail(POP3_CHANGED);
-    std::vector<int> numbers;
-    for (size_t i = (size_t)expectedCount; i < present.size(); ++i)
-        if (present[i])
-            numbers.push_back((int)i + 1);
-    std::vector<std::string> lines(sizes.size(), kGone);
-    r = ListLines(s, numbers, sizes, window, lines);
+    std::vector<int> fresh;
+    for (int n : numbers)
+        if (n > expectedCount)
+            fresh.push_back(n);
+    std::vector<std::string> lines(s.sizes.size(), kGone);
+    r = ListLines(s, fresh, s.sizes, window, lines);
     if (r != 1)
         return r;
     if (!AppendLines(list, lines, (size_t)expectedCount))
         return Fail(POP3_NOMEMORY);
-    *count = (int)sizes.size();
-    return (int)sizes.size() > expectedCount ? POP3_NEWMAIL : 1;
+    *count = total;
+    return total > expectedCount ? POP3_NEWMAIL : 1;
 }
 
 LPCSTR WINAPI POP3_ERROR_MESSAGE(int code)

@@ -15,8 +15,8 @@ Users (password in brackets):
   bench (secretbench) N messages of 20 KB with --bench N (none by default)
 
 Mail belongs to the system user dovecot; when that user cannot reach DIR
-(a build tree under /root, say), the mail goes to a folder under /tmp and
-DIR/mail links to it. Run as root.
+(a build tree under /root, say), the mail, the passwd-file and the state go
+to a folder under /tmp and DIR/mail links to the mail there. Run as root.
 """
 import argparse
 import hashlib
@@ -49,7 +49,7 @@ default_internal_user = dovecot
 default_login_user = dovenull
 passdb {{
   driver = passwd-file
-  args = scheme=PLAIN {dir}/passwd
+  args = scheme=PLAIN {passwd}
 }}
 userdb {{
   driver = static
@@ -100,24 +100,23 @@ def main(argv):
     tag = hashlib.md5(folder.encode()).hexdigest()[:10]
     # Short: the sockets of base_dir must fit a socket path.
     base = f"/tmp/qor-dovecot-run-{tag}"
-    state = os.path.join(folder, "state")
+    # What the unprivileged processes read and write: the passwd-file, the
+    # state and the mail; in DIR, or under /tmp when dovecot cannot reach DIR.
+    private = folder if reachable("dovecot", folder) else f"/tmp/qor-dovecot-{tag}"
+    mail = os.path.join(folder, "mail")
+    if os.path.islink(mail):
+        os.unlink(mail)
+    shutil.rmtree(mail, ignore_errors=True)
+    if private != folder:
+        shutil.rmtree(private, ignore_errors=True)
+        os.makedirs(os.path.join(private, "mail"))
+        os.symlink(os.path.join(private, "mail"), mail)
+    else:
+        os.makedirs(mail)
+    state = os.path.join(private, "state")
     for d in (base, state):
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
-    mail = os.path.join(folder, "mail")
-    if os.path.islink(mail):
-        target = os.readlink(mail)
-        shutil.rmtree(target, ignore_errors=True)
-        os.unlink(mail)
-    else:
-        shutil.rmtree(mail, ignore_errors=True)
-    if reachable("dovecot", folder):
-        os.makedirs(mail)
-    else:
-        target = f"/tmp/qor-dovecot-mail-{tag}"
-        shutil.rmtree(target, ignore_errors=True)
-        os.makedirs(target)
-        os.symlink(target, mail)
     messages = {"qor20": mailmessages.fixture_messages(),
                 "monitor": [mailmessages.sized_message(i, 600) for i in range(1, 4)],
                 "inbox": [],
@@ -128,13 +127,14 @@ def main(argv):
     for root, dirs, files in os.walk(mail + "/"):
         for n in dirs + files + ["."]:
             os.chown(os.path.join(root, n), entry.pw_uid, entry.pw_gid)
-    with open(os.path.join(folder, "passwd"), "w") as f:
+    passwd = os.path.join(private, "passwd")
+    with open(passwd, "w") as f:
         for user, password in USERS.items():
             f.write(f"{user}:{{PLAIN}}{password}\n")
     mechs = "plain" if args.no_apop else "plain apop"
     with open(os.path.join(folder, "dovecot.conf"), "w") as f:
         f.write(CONF.format(base=base, state=state, tag=tag, host=args.host, port=args.port, dir=folder,
-                            mechs=mechs, mail=os.path.realpath(mail)))
+                            mechs=mechs, mail=os.path.realpath(mail), passwd=passwd))
     open(os.path.join(folder, "dovecot.log"), "w").close()
     os.execv("/usr/sbin/dovecot", ["dovecot", "-F", "-c", os.path.join(folder, "dovecot.conf")])
 

@@ -46,11 +46,11 @@ MESSAGES = [
 ]
 
 
-class Pop3(socketserver.StreamRequestHandler):
+class Played(socketserver.StreamRequestHandler):
+    """A connection that plays the case of DIR/case and keeps what it receives."""
     def setup(self):
         super().setup()
         self.case = self.server.read_case()
-        self.eol = b"\n" if self.case == "bare-lf" else b"\r\n"
         self.received = open(os.path.join(self.server.folder, "received.log"), "wb")
 
     def finish(self):
@@ -59,6 +59,12 @@ class Pop3(socketserver.StreamRequestHandler):
             super().finish()
         except OSError:
             pass
+
+
+class Pop3(Played):
+    def setup(self):
+        super().setup()
+        self.eol = b"\n" if self.case == "bare-lf" else b"\r\n"
 
     def send(self, text):
         if isinstance(text, str):
@@ -188,19 +194,7 @@ class Pop3(socketserver.StreamRequestHandler):
                 self.send("-ERR unknown command " + verb)
 
 
-class Smtp(socketserver.StreamRequestHandler):
-    def setup(self):
-        super().setup()
-        self.case = self.server.read_case()
-        self.received = open(os.path.join(self.server.folder, "received.log"), "wb")
-
-    def finish(self):
-        self.received.close()
-        try:
-            super().finish()
-        except OSError:
-            pass
-
+class Smtp(Played):
     def reply(self, text):
         self.wfile.write(text.encode("latin-1") + b"\r\n")
         self.wfile.flush()

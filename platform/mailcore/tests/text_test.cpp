@@ -1,5 +1,6 @@
 // Header fields, encoded words, dates, addresses and line ends of the mail
 // libraries, without a server.
+#include "mailtest.h"
 #include "mailtext.h"
 
 #include <gtest/gtest.h>
@@ -92,19 +93,6 @@ bool FixedLocal(int64_t utc, SYSTEMTIME* local)
     return FileTimeToSystemTime(&ft, local);
 }
 
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> f;
-    size_t at = 0;
-    for (;;) {
-        size_t tab = line.find('\t', at);
-        f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-        if (tab == std::string::npos)
-            return f;
-        at = tab + 1;
-    }
-}
-
 TEST(MailText, ListingLinesHaveFiveFieldsNoneEmpty)
 {
     struct Case {
@@ -127,7 +115,7 @@ TEST(MailText, ListingLinesHaveFiveFieldsNoneEmpty)
     for (const Case& c : cases) {
         std::string line = ListingLine(c.header, 123, FixedLocal);
         EXPECT_EQ(line, c.line) << c.header;
-        std::vector<std::string> f = Fields(line);
+        std::vector<std::string> f = mailtest::SplitTabs(line);
         ASSERT_EQ(f.size(), 5u) << line;
         for (const std::string& field : f) {
             EXPECT_FALSE(field.empty()) << line;
