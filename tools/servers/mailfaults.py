@@ -60,6 +60,13 @@ class Played(socketserver.StreamRequestHandler):
         except OSError:
             pass
 
+    def take(self, limit=65536):
+        """One line from the client, kept in received.log; b"" at its end."""
+        line = self.rfile.readline(limit)
+        self.received.write(line)
+        self.received.flush()
+        return line
+
 
 class Pop3(Played):
     def setup(self):
@@ -106,11 +113,9 @@ class Pop3(Played):
         count = len(msgs)
         deleted = set()
         while True:
-            line = self.rfile.readline(65536)
+            line = self.take()
             if not line:
                 return
-            self.received.write(line)
-            self.received.flush()
             if case == "silent-list" and not line.upper().startswith((b"USER", b"PASS", b"CAPA")):
                 time.sleep(120)
                 return
@@ -175,10 +180,9 @@ class Pop3(Played):
                 self.send("+OK Start sending the message")
                 data = b""
                 while True:
-                    part = self.rfile.readline(1 << 24)
+                    part = self.take(1 << 24)
                     if not part:
                         return
-                    self.received.write(part)
                     if part in (b".\r\n", b".\n"):
                         break
                     data += part
@@ -217,11 +221,9 @@ class Smtp(Played):
             self.rfile.readline()
             return
         while True:
-            line = self.rfile.readline(65536)
+            line = self.take()
             if not line:
                 return
-            self.received.write(line)
-            self.received.flush()
             verb = line.split(b" ", 1)[0].strip().upper()
             if case == "garbage":
                 self.reply("what is this")
@@ -249,13 +251,11 @@ class Smtp(Played):
                 if not answer.startswith("354"):
                     continue
                 while True:
-                    part = self.rfile.readline(1 << 24)
+                    part = self.take(1 << 24)
                     if not part:
                         return
-                    self.received.write(part)
                     if part == b".\r\n":
                         break
-                self.received.flush()
                 if case == "drop-data":
                     return
                 self.reply(self.fault("end", "250 2.0.0 Ok: queued"))
