@@ -436,6 +436,22 @@ TEST_F(Pop3Faults, ARefusedDeleteKeepsTheSessionAndShowsTheServersLine)
     EXPECT_EQ(api.logoff(s, 1), 1);
 }
 
+TEST_F(Pop3Faults, AMessageThatCannotBeWrittenWholeIsAFailure)
+{
+    int s = Start("normal");
+    ASSERT_GT(s, 0);
+    std::string path = qortest::FreshDir("readonly") + "inbox.msg";
+    qortest::WriteFile(path, "OLD");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(api.save(s, nullptr, f, 1), POP3_WRITEFAILED);
+    CloseHandle(f);
+    EXPECT_EQ(qortest::ReadFile(path), "OLD");
+    int r = 0;
+    EXPECT_NE(Save(s, 2, &r).find("Second body."), std::string::npos) << "the session stays in step";
+    EXPECT_EQ(r, 1);
+    api.logoff(s, 1);
+}
+
 TEST_F(Pop3Faults, OddMessagesStillListAndSaveAsText)
 {
     struct Case {
