@@ -29,15 +29,6 @@ typedef struct tagMAILTEXTNODE {
     struct tagMAILTEXTNODE* next;
 } MAILTEXTNODE;
 
-// An attached file: full path and title, each in its own locked movable
-// global block; an array of them is a movable global block.
-#ifndef ATTACHENTRY_DEFINED
-#define ATTACHENTRY_DEFINED
-typedef struct tagATTACHENTRY {
-    char* path;
-    char* title;
-} ATTACHENTRY;
-#endif
 
 typedef struct tagMAILMSG {
     char* from;
@@ -53,7 +44,9 @@ typedef struct tagMAILMSG {
     MAILTEXTNODE* firstNode;
     HGLOBAL body;          // outgoing: the body text, totalLength bytes at most
     int attachCount;
-    HGLOBAL attachments;   // ATTACHENTRY array
+    // The attachment window's ATTACHENTRY array (attachwin.h): a full path
+    // and a title per file, each in its own locked global block.
+    HGLOBAL attachments;
     HGLOBAL header;        // the raw header block, NUL-terminated
     // Where the next MailMsgAppendText writes: reset by the first append to
     // a record whose total length is 0.

@@ -2,6 +2,7 @@
 // (fixed blocks: Wine caps movable handles per process) and is freed through
 // GlobalHandle, so blocks a caller made movable and locked free the same way.
 #include "mailapi.h"
+#include "attachentry.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #include "mailtext.h"
+#include "attachentry.h"
 
 #include <cctype>
 #include <cstdio>

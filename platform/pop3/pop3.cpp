@@ -6,6 +6,7 @@
 // changed the mailbox between two log-ons. Every failure that leaves the
 // connection in an unknown state closes it and gives POP3_LOST; later calls
 // on that session give POP3_NOTCONNECTED.
+#include "attachentry.h"
 #include "mailnet.h"
 #include "mailsend.h"
 

@@ -1,5 +1,6 @@
 // Outgoing mail as the libraries compose it from a record and from a stored
 // message: the text that goes out and the envelope beside it.
+#include "attachentry.h"
 #include "mailtext.h"
 
 #include <gtest/gtest.h>

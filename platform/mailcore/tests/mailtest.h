@@ -3,6 +3,7 @@
 // faults server's next case, and a window that records MFM_PROGRESS.
 #pragma once
 #include "mailapi.h"
+#include "attachentry.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>

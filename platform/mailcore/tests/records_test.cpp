@@ -1,5 +1,6 @@
 // The text chain and the string list as the mail client and the libraries
 // fill them.
+#include "attachentry.h"
 #include "mailapi.h"
 
 #include <gtest/gtest.h>
