@@ -34,6 +34,7 @@ constexpr uint32_t kPrefetchLimit = 256 * 1024;
 
 struct Session {
     bool used = false;
+    int handle = 0;               // what the caller holds: slot and generation
     mail::Connection conn;
     bool pipelining = false;
     bool noUidl = false;          // the server said -ERR to UIDL
@@ -75,11 +76,16 @@ int Fail(int code, const std::string& detail = "")
     return g_texts.Fail(code, detail);
 }
 
+// Handles name a slot and how often it was used, so that a handle kept
+// after its session ended never names a later one.
+int g_generation = 0;
+
 Session* Find(int handle)
 {
-    if (handle < 1 || handle > kSessions || !g_sessions[handle - 1].used)
+    if (handle < 1)
         return nullptr;
-    return &g_sessions[handle - 1];
+    Session& s = g_sessions[(handle - 1) % kSessions];
+    return s.used && s.handle == handle ? &s : nullptr;
 }
 
 void Release(Session& s)
@@ -248,10 +254,10 @@ bool HasLineBreak(const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-// Logs on into a free slot; its handle in *handle.
-int LogOn(const LOGINREC* logon, int* handle)
+// Logs on into a free slot; its index in *index.
+int LogOn(const LOGINREC* logon, int* index)
 {
-    if (!logon || !handle)
+    if (!logon || !index)
         return Fail(POP3_BADARG);
     std::string host = mail::Trim(Bounded(logon->host, LOGIN_HOST_LENGTH));
     std::string user = Bounded(logon->user, LOGIN_USER_LENGTH);
@@ -261,12 +267,19 @@ int LogOn(const LOGINREC* logon, int* handle)
     // A line break would end the command and start another.
     if (HasLineBreak(user) || HasLineBreak(password) || HasLineBreak(host))
         return Fail(POP3_BADARG, "The user name or the password holds a line break.");
-    int index = 0;
-    while (index < kSessions && g_sessions[index].used)
-        ++index;
-    if (index == kSessions)
+    // A free slot, else one whose connection was lost (its caller gave up on
+    // it without a log-off).
+    int slot = 0;
+    while (slot < kSessions && g_sessions[slot].used)
+        ++slot;
+    for (int i = 0; slot == kSessions && i < kSessions; ++i)
+        if (!g_sessions[i].conn.IsOpen()) {
+            Release(g_sessions[i]);
+            slot = i;
+        }
+    if (slot == kSessions)
         return Fail(POP3_NOMEMORY, "Too many sessions are open.");
-    Session& s = g_sessions[index];
+    Session& s = g_sessions[slot];
     Timeout();
     NetResult r = s.conn.Open(host, kPort);
     if (r != mail::NetOk)
@@ -311,7 +324,9 @@ int LogOn(const LOGINREC* logon, int* handle)
         Release(s);
         return result;
     }
-    *handle = index;
+    g_generation = g_generation % 1000000 + 1;
+    s.handle = g_generation * kSessions + slot + 1;
+    *index = slot;
     return 1;
 }
 
@@ -743,10 +758,10 @@ int WINAPI LOGIN(HWND window, LOGINREC* logon, int* session)
     mail::CallGuard guard(g_busy);
     if (!guard.ok())
         return Fail(POP3_BUSY);
-    int handle = 0;
-    int r = LogOn(logon, &handle);
+    int index = 0;
+    int r = LogOn(logon, &index);
     if (r == 1)
-        *session = handle + 1;
+        *session = g_sessions[index].handle;
     return r;
 }
 
@@ -938,12 +953,12 @@ int WINAPI MONITORMAIL(HWND window, int deleted, LOGINREC* logon, int* count, ST
         *session = -1;
     }
     (void)deleted;
-    int handle = 0;
-    int r = LogOn(logon, &handle);
+    int index = 0;
+    int r = LogOn(logon, &index);
     if (r != 1)
         return r;
-    *session = handle + 1;
-    Session& s = g_sessions[handle];
+    Session& s = g_sessions[index];
+    *session = s.handle;
     std::vector<int> numbers;
     r = Survey(s, numbers);
     if (r != 1)

@@ -421,7 +421,16 @@ TEST_F(Pop3Faults, ADropInTheMiddleOfAMessageLosesTheConnectionAndLeavesNothing)
     int r = 0;
     EXPECT_EQ(Save(s, 1, &r, "BEFORE"), "BEFORE") << "the partial message is taken out of the file";
     EXPECT_EQ(r, POP3_LOST);
-    api.logoff(s, 1);
+    // A caller that forgets lost sessions (no log-off) does not run out of
+    // them, and its old handle never names a newer session.
+    for (int i = 0; i < 20; ++i) {
+        int lost = Start("drop-retr");
+        ASSERT_GT(lost, 0) << i << ": " << api.text(lost);
+        EXPECT_EQ(Save(lost, 1, &r), "");
+        EXPECT_EQ(r, POP3_LOST);
+    }
+    EXPECT_EQ(api.remove(s, nullptr, 1), POP3_NOTCONNECTED);
+    EXPECT_EQ(api.logoff(s, 1), POP3_NOTCONNECTED);
 }
 
 TEST_F(Pop3Faults, ARefusedDeleteKeepsTheSessionAndShowsTheServersLine)
