@@ -149,11 +149,19 @@ ULONGLONG Deadline()
 // 0 when it is, else WSAEINTR or WSAETIMEDOUT.
 int WaitFor(HANDLE handle, ULONGLONG deadline)
 {
-    if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
+    // Without a hook the wait itself wakes on messages already queued
+    // (MWMO_INPUTAVAILABLE) and sees a signalled handle first, so it needs no
+    // look at the handle or the queue before it: each is a round trip to the
+    // Wine server, and a request and its reply pay them on every line.
+    bool pump = t.hook != nullptr;
+    if (pump && WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
         return 0;
     for (;;) {
-        if (!Pump())
+        if (t.cancelled || t.quitSeen)
             return WSAEINTR;
+        if (pump && !Pump())
+            return WSAEINTR;
+        pump = true;
         ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             return WSAETIMEDOUT;
