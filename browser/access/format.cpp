@@ -187,14 +187,29 @@ void showProgress()
 
 // One waiting message of the task; a quit message stays for the main loop.
 // Looking costs a round trip to the window server, so the queue is looked at
-// once per tick of the system clock: messages still run within a
-// millisecond or so while the data flows.
-DWORD g_lastLook;
+// about once a millisecond: messages still run within a millisecond or so
+// while the data flows. The clock is the performance counter: under Wine
+// GetTickCount only moves while some process makes server calls, and a copy
+// from a local file makes none.
+LONGLONG g_lastLook;
 bool g_looked;
+
+LONGLONG millisecondsNow()
+{
+    static LONGLONG frequency;
+    if (!frequency) {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        frequency = f.QuadPart > 0 ? f.QuadPart : 1000;
+    }
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / (frequency / 1000 > 0 ? frequency / 1000 : 1);
+}
 
 void dispatchOne()
 {
-    DWORD now = GetTickCount();
+    LONGLONG now = millisecondsNow();
     if (g_looked && now == g_lastLook)
         return;
     g_looked = true;
