@@ -116,7 +116,9 @@ void paint(HWND window, Header* h, HDC dc)
             continue;
         bool pressed = buttons && h->pressColumn == (int)i && h->pressInside;
         DrawEdge(dc, &cell, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        // The title and the mark go in the part of the column that shows.
         RECT text = cell;
+        text.right = std::min(text.right, client.right);
         InflateRect(&text, -kTitleMargin, 0);
         if (pressed)
             OffsetRect(&text, 1, 1);

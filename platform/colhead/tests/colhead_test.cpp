@@ -271,6 +271,13 @@ TEST_F(Colhead, PaintsShownColumnsSideBySide)
     };
     EXPECT_GT(markPixels(200, 216), 5);
     EXPECT_EQ(markPixels(84, 98), 0);
+
+    // A column running past the header's end centres its title in what shows.
+    columns({100, 2000});
+    send(CHM_SETVISIBLE, 1, 1);
+    send(CHM_SETTEXT, 1, (LPARAM) "Description");
+    send(WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+    EXPECT_GT(markPixels(300, 400), 10);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
