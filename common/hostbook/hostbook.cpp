@@ -5,7 +5,9 @@
 #include "hostbookrecord.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 HostBookModule g_hostBook;
@@ -24,52 +26,74 @@ std::string keyOf(int n)
     return "Host" + std::to_string(n);
 }
 
-// A value as the key-by-key read gives it: quotes around the whole value go.
-std::string unquote(std::string value)
+// A section as GetPrivateProfileSection gives it: "key=value" strings, each
+// ended by a NUL, the last by two.
+std::vector<char> readSection(const std::string& section)
 {
-    if (value.size() > 1 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-        return value.substr(1, value.size() - 2);
-    return value;
-}
-
-// Every key=value line of a section, in order.
-std::vector<std::pair<std::string, std::string>> readSection(const std::string& section)
-{
-    std::vector<char> buffer(64 * 1024);
-    DWORD n;
+    // A section is no longer than the file: that size is the first guess.
+    char path[MAX_PATH + 16];
+    UINT n = GetWindowsDirectoryA(path, MAX_PATH);
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    size_t guess = 4096;
+    if (n > 0 && n < MAX_PATH && std::strcat(path, "\\" QORWIN_INI) &&
+        GetFileAttributesExA(path, GetFileExInfoStandard, &file) && file.nFileSizeHigh == 0)
+        guess = std::max<size_t>(guess, file.nFileSizeLow + 16);
+    std::vector<char> buffer(std::min<size_t>(guess, 64u << 20));
     for (;;) {
-        n = GetPrivateProfileSectionA(section.c_str(), buffer.data(), (DWORD)buffer.size(), QORWIN_INI);
-        if (n < buffer.size() - 2 || buffer.size() >= (64u << 20))
-            break;
+        DWORD n = GetPrivateProfileSectionA(section.c_str(), buffer.data(), (DWORD)buffer.size(), QORWIN_INI);
+        if (n < buffer.size() - 2 || buffer.size() >= (64u << 20)) {
+            buffer.resize(n + 2);
+            buffer[n] = buffer[n + 1] = '\0';
+            return buffer;
+        }
         buffer.resize(buffer.size() * 4);
     }
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const char* p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) {
-        const char* equals = std::strchr(p, '=');
-        if (equals)
-            lines.emplace_back(std::string(p, equals), unquote(equals + 1));
-        else
-            lines.emplace_back(p, std::string());
-    }
-    return lines;
 }
 
-// The values of Host1 to Host1024 of a section (index 0 unused; empty: none).
+// Calls line(key, value) for each line; both point into the buffer, and the
+// value has lost the quotes that a key-by-key read takes off.
+template <class F>
+void eachLine(std::vector<char>& buffer, F line)
+{
+    for (char* p = buffer.data(); *p;) {
+        size_t length = std::strlen(p);
+        char* next = p + length + 1;
+        char* equals = std::strchr(p, '=');
+        char* value = equals ? equals + 1 : p + length;
+        if (equals)
+            *equals = '\0';
+        size_t n = std::strlen(value);
+        if (n > 1 && (value[0] == '"' || value[0] == '\'') && value[n - 1] == value[0]) {
+            value[n - 1] = '\0';
+            ++value;
+        }
+        line(p, value);
+        p = next;
+    }
+}
+
+// The values of Host1 to Host1024 of a section (index 0 unused; null: none).
 struct Book {
-    std::vector<std::string> values = std::vector<std::string>(HOSTBOOK_MAX_ENTRIES + 1);
+    Book() = default;
+    Book(Book&&) = default;
+    Book& operator=(Book&&) = default;
+    Book(const Book&) = delete;  // the values point into the text
+    std::vector<char> text;
+    std::vector<const char*> values = std::vector<const char*>(HOSTBOOK_MAX_ENTRIES + 1);
     int count = 0;
 };
 
 Book readBook(const std::string& section)
 {
     Book book;
-    for (auto& [key, value] : readSection(section)) {
-        int n = HostBookKeyNumber(key.c_str());
-        if (n && book.values[n].empty() && !value.empty()) {
+    book.text = readSection(section);
+    eachLine(book.text, [&](const char* key, const char* value) {
+        int n = HostBookKeyNumber(key);
+        if (n && !book.values[n] && *value) {
             book.values[n] = value;
             ++book.count;
         }
-    }
+    });
     return book;
 }
 
@@ -119,10 +143,10 @@ int nextEntry(HostBookEntry* entry)
         return 0;
     }
     while (++e.key <= HOSTBOOK_MAX_ENTRIES) {
-        if (!e.book.values[e.key].empty()) {
+        if (e.book.values[e.key]) {
             ++e.found;
             if (entry)
-                HostBookParseEntry(e.book.values[e.key].c_str(), entry);
+                HostBookParseEntry(e.book.values[e.key], entry);
             return e.key;
         }
     }
@@ -203,7 +227,7 @@ BOOL HostBookAddEntry(LPCSTR application, const HostBookEntry* entry, int* numbe
     if (count >= HOSTBOOK_MAX_ENTRIES)
         return FALSE;
     int free = 1;
-    while (free <= HOSTBOOK_MAX_ENTRIES && !book.values[free].empty())
+    while (free <= HOSTBOOK_MAX_ENTRIES && book.values[free])
         ++free;
     if (free > HOSTBOOK_MAX_ENTRIES)
         return FALSE;
@@ -246,7 +270,9 @@ BOOL HostBookDeleteEntry(LPCSTR application, int n)
 BOOL HostBookConvertOld()
 {
     const char kOld[] = "Hosts";
-    std::vector<std::pair<std::string, std::string>> old = readSection(kOld);
+    std::vector<char> text = readSection(kOld);
+    std::vector<std::pair<std::string, std::string>> old;
+    eachLine(text, [&](const char* key, const char* value) { old.emplace_back(key, value); });
     if (old.empty())
         return TRUE;
     std::string section = sectionOf(HOSTBOOK_APPLICATION_FTP);

@@ -312,6 +312,26 @@ std::string rowText(const HostBookEntry& e)
     return std::string(e.name) + "\t" + e.address + "\t" + e.description;
 }
 
+// What a sorted list box compares rows by: the user's locale, case ignored.
+std::string sortKey(const std::string& text)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), (int)text.size() + 1, wide.data(), (int)wide.size());
+    // Room for the usual key in one call; a key that needs more is measured first.
+    std::string key(8 * wide.size() + 32, '\0');
+    int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(), n,
+                            (LPWSTR)key.data(), (int)key.size());
+    if (size == 0) {
+        size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(), n, nullptr, 0);
+        key.assign(size > 0 ? size : 0, '\0');
+        if (size > 0)
+            LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(), n, (LPWSTR)key.data(),
+                         size);
+    }
+    key.resize(size > 0 ? size : 0);
+    return key;
+}
+
 int addRow(HWND list, const HostBookEntry& e, int number)
 {
     int index = (int)SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)rowText(e).c_str());
@@ -358,6 +378,7 @@ void initHosts(HWND dialog, HostsState* s)
     SendMessageA(list, LB_SETITEMHEIGHT, 0, s->rowHeight);
 
     HWND header = GetDlgItem(dialog, IDC_HB_HEADER);
+    SendMessageA(header, WM_SETREDRAW, FALSE, 0);
     SendMessageA(header, CHM_SETCOUNT, 3, 0);
     const char* titles[] = {"Name", "Address", "Description"};
     const int widths[] = {kNameColumn, kAddressColumn, kDescriptionColumn};
@@ -365,14 +386,32 @@ void initHosts(HWND dialog, HostsState* s)
         SendMessageA(header, CHM_SETTEXT, i, (LPARAM)titles[i]);
         SendMessageA(header, CHM_SETWIDTH, i, widths[i]);
     }
+    SendMessageA(header, WM_SETREDRAW, TRUE, 0);
 
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    // The rows go in already in the list's own order (its comparison, by sort
+    // keys): a sorted list box compares each new row with many others, which
+    // costs more than the whole book for a thousand rows.
+    struct Row {
+        std::string text;
+        int number;
+        std::string key;
+    };
+    std::vector<Row> rows;
     HostBookEntry e;
     for (int n = HostBookGetEntry(s->application.c_str(), -1, &e); n;
-         n = HostBookGetEntry(s->application.c_str(), 0, &e))
-        addRow(list, e, n);
+         n = HostBookGetEntry(s->application.c_str(), 0, &e)) {
+        std::string text = rowText(e);
+        std::string key = sortKey(text);
+        rows.push_back({std::move(text), n, std::move(key)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (const Row& row : rows) {
+        int index = (int)SendMessageA(list, LB_INSERTSTRING, (WPARAM)-1, (LPARAM)row.text.c_str());
+        if (index >= 0)
+            SendMessageA(list, LB_SETITEMDATA, index, row.number);
+    }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
     DialogCenterOverParent(dialog, GetWindow(dialog, GW_OWNER));
 }
 

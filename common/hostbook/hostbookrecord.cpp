@@ -1,8 +1,13 @@
 #include "hostbookrecord.h"
 #include "hostbookres.h"
 
-#include <cctype>
 #include <vector>
+
+#ifdef HOSTBOOK_BUILD_FTP
+#define HOSTBOOK_BUILD_FIELDS 7
+#else
+#define HOSTBOOK_BUILD_FIELDS 4
+#endif
 
 namespace {
 
@@ -11,21 +16,21 @@ struct Field {
     size_t size;
 };
 
-std::vector<Field> fieldsOf(HostBookEntry* e)
+const size_t kFields = HOSTBOOK_BUILD_FIELDS;
+
+void fieldsOf(HostBookEntry* e, Field (&f)[kFields])
 {
-    return {
-        {e->name, sizeof e->name},
-        {e->address, sizeof e->address},
-        {e->description, sizeof e->description},
+    f[0] = {e->name, sizeof e->name};
+    f[1] = {e->address, sizeof e->address};
+    f[2] = {e->description, sizeof e->description};
 #ifdef HOSTBOOK_BUILD_FTP
-        {e->user, sizeof e->user},
-        {e->password, sizeof e->password},
-        {e->account, sizeof e->account},
-        {e->hostType, sizeof e->hostType},
+    f[3] = {e->user, sizeof e->user};
+    f[4] = {e->password, sizeof e->password};
+    f[5] = {e->account, sizeof e->account};
+    f[6] = {e->hostType, sizeof e->hostType};
 #else
-        {e->port, sizeof e->port},
+    f[3] = {e->port, sizeof e->port};
 #endif
-    };
 }
 
 bool isBlank(char c)
@@ -49,7 +54,9 @@ bool HostBookFormatEntry(const HostBookEntry& entry, std::string& value)
 {
     value.clear();
     bool first = true;
-    for (const Field& f : fieldsOf(const_cast<HostBookEntry*>(&entry))) {
+    Field fields[kFields];
+    fieldsOf(const_cast<HostBookEntry*>(&entry), fields);
+    for (const Field& f : fields) {
         size_t n = strnlen(f.text, f.size - 1);
         std::string text(f.text, n);
         if (text.find_first_of(",\r\n") != std::string::npos)
@@ -66,7 +73,9 @@ void HostBookParseEntry(const char* value, HostBookEntry* entry)
 {
     std::memset(entry, 0, sizeof *entry);
     const char* p = value ? value : "";
-    for (const Field& f : fieldsOf(entry)) {
+    Field fields[kFields];
+    fieldsOf(entry, fields);
+    for (const Field& f : fields) {
         if (!*p)
             break;
         while (isBlank(*p))

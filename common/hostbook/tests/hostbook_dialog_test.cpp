@@ -422,6 +422,36 @@ TEST_F(HostBookDialogs, RowsFollowTheHeaderColumns)
     ASSERT_TRUE(run.Wait());
 }
 
+// The rows go into the list in the order the list itself keeps, so that
+// rows it sorts in later land where they belong.
+TEST_F(HostBookDialogs, RowsAreInTheListsOwnOrder)
+{
+    // No two of them are equal but for case: the list keeps such rows in no
+    // particular order.
+    const char* names[] = {"b-2", "B1", "a_b", "alpha", "Alpha2", "zeta", "10host", "\xc4" "rger", "co-op",
+                           "coop", "\xe9" "clair", "eclair2", "_x", "a'b", "Zulu", "b2"};
+    HWND sorted = CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    for (const char* name : names) {
+        addStored(name, "10.0.0.1", "");
+        SendMessageA(sorted, LB_ADDSTRING, 0, (LPARAM)(std::string(name) + "\t10.0.0.1\t").c_str());
+    }
+    EditRun run;
+    HWND hosts = WaitWindow("Edit " + kWord + " Hosts");
+    ASSERT_TRUE(hosts);
+    HWND list = GetDlgItem(hosts, IDC_HB_LIST);
+    std::vector<std::string> rows = Rows(list);
+    EXPECT_EQ(rows, Rows(sorted));
+    // Each row still carries its own entry number.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int n = (int)SendMessageA(list, LB_GETITEMDATA, i, 0);
+        EXPECT_EQ(rows[i].substr(0, rows[i].find('\t')), stored(n).name);
+    }
+    DestroyWindow(sorted);
+    PostMessageA(hosts, WM_COMMAND, IDC_HB_CLOSE, 0);
+    ASSERT_TRUE(run.Wait());
+}
+
 TEST_F(HostBookDialogs, WithoutItsTemplatesTheDialogDoesNotRun)
 {
     HostBookTerm();
