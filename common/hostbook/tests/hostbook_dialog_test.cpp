@@ -64,10 +64,7 @@ HostBookEntry stored(int n)
 
 void addStored(const char* name, const char* address, const char* description)
 {
-    HostBookEntry e{};
-    strcpy(e.name, name);
-    strcpy(e.address, address);
-    strcpy(e.description, description);
+    HostBookEntry e = MakeEntry(name, address, description);
     int n;
     ASSERT_TRUE(HostBookAddEntry(nullptr, &e, &n));
 }

@@ -16,14 +16,7 @@ namespace {
 
 const std::string kSection = std::string(HOSTBOOK_APPLICATION) + "Hosts";
 
-HostBookEntry entry(const char* name, const char* address, const char* description)
-{
-    HostBookEntry e{};
-    HostBookSetField(e.name, name);
-    HostBookSetField(e.address, address);
-    HostBookSetField(e.description, description);
-    return e;
-}
+using hbtest::MakeEntry;
 
 std::vector<int> enumerate()
 {
@@ -137,7 +130,7 @@ TEST_F(HostBookStorage, ValuesSplitAtCommasIntoFieldsCutToTheirWidth)
 TEST_F(HostBookStorage, AddTakesTheLowestFreeKeyAndRefusesAFullBook)
 {
     hbtest::WriteSection(kSection, {"NoOfEntrys=3", "Host1=a", "Host2=b", "Host4=d"});
-    HostBookEntry e = entry("new", "10.1.1.1", "Added");
+    HostBookEntry e = MakeEntry("new", "10.1.1.1", "Added");
     int number = 0;
     ASSERT_TRUE(HostBookAddEntry(nullptr, &e, &number));
     EXPECT_EQ(number, 3);
@@ -150,7 +143,8 @@ TEST_F(HostBookStorage, AddTakesTheLowestFreeKeyAndRefusesAFullBook)
     EXPECT_EQ(number, 5);
 
     // A comma or a line break in any field is refused: it would shift the fields.
-    for (auto bad : {entry("x", "1.1.1.1", "a, b"), entry("x,y", "1.1.1.1", ""), entry("x", "1.1.1.1", "a\r\nHost9=b")}) {
+    for (auto bad : {MakeEntry("x", "1.1.1.1", "a, b"), MakeEntry("x,y", "1.1.1.1", ""),
+                     MakeEntry("x", "1.1.1.1", "a\r\nHost9=b")}) {
         EXPECT_FALSE(HostBookAddEntry(nullptr, &bad, &number));
         EXPECT_FALSE(HostBookReplaceEntry(nullptr, 1, &bad));
     }
@@ -172,7 +166,7 @@ TEST_F(HostBookStorage, AddTakesTheLowestFreeKeyAndRefusesAFullBook)
 TEST_F(HostBookStorage, ReplaceAndDeleteOnlyExistingKeys)
 {
     hbtest::WriteSection(kSection, {"NoOfEntrys=2", "Host1=a, 1.1.1.1", "Host2=b, 2.2.2.2"});
-    HostBookEntry e = entry("b2", "2.2.2.3", "changed");
+    HostBookEntry e = MakeEntry("b2", "2.2.2.3", "changed");
     EXPECT_TRUE(HostBookReplaceEntry(nullptr, 2, &e));
     HostBookEntry back;
     ASSERT_EQ(HostBookGetEntry(nullptr, 2, &back), 2);

@@ -1,4 +1,5 @@
 #include "hostbook_support.h"
+#include "hostbookrecord.h"
 #include "funnel.h"
 #include "support.h"
 
@@ -15,6 +16,15 @@ HINSTANCE Resources()
 #else
     return GetModuleHandleA(nullptr);
 #endif
+}
+
+HostBookEntry MakeEntry(const char* name, const char* address, const char* description)
+{
+    HostBookEntry e{};
+    HostBookSetField(e.name, name);
+    HostBookSetField(e.address, address);
+    HostBookSetField(e.description, description);
+    return e;
 }
 
 void ClearBook(const char* application)

@@ -16,6 +16,7 @@ namespace hbtest {
 
 // The resource module with the host book's templates and strings.
 HINSTANCE Resources();
+HostBookEntry MakeEntry(const char* name, const char* address, const char* description);
 // Empties the book's section (and NoOfEntrys) of QORWIN.INI.
 void ClearBook(const char* application = HOSTBOOK_APPLICATION);
 // Writes a whole section: "key=value" lines.
