@@ -210,10 +210,14 @@ void renderImages(ToolbarData* d)
     }
 
     // Embossed: the pixels of five dark or strong colours, in the highlight
-    // one pixel right and down, then in the shadow in place.
+    // one pixel right and down, then in the shadow in place. The transparent
+    // colour stays out even when it is one of them, or the disabled look of
+    // images on black would be a box.
     PatBlt(maskDc, 0, 0, w, h, BLACKNESS);
     const COLORREF marked[] = {RGB(0, 0, 0), RGB(128, 128, 128), RGB(0, 0, 128), RGB(255, 0, 0), RGB(255, 255, 0)};
     for (COLORREF c : marked) {
+        if (c == transparent)
+            continue;
         SetBkColor(dc, c);
         BitBlt(maskDc, 0, 0, w, h, dc, 0, 0, SRCPAINT);
     }
@@ -666,14 +670,33 @@ HWND ToolbarCreate(const ToolbarCreateInfo* info)
         d->strip = CreateBitmap(bm.bmWidth, bm.bmHeight * 4, bm.bmPlanes, bm.bmBitsPixel, nullptr);
         if (d->strip) {
             HDC screen = GetDC(nullptr);
-            HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+            HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen), mid = CreateCompatibleDC(screen);
+            // The images pass through 24 bits on their way in: colours then
+            // compare without the alpha that a bitmap may carry.
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+            bi.bmiHeader.biWidth = bm.bmWidth;
+            bi.bmiHeader.biHeight = -bm.bmHeight;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 24;
+            void* bits = nullptr;
+            HBITMAP plain = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
             ReleaseDC(nullptr, screen);
             HGDIOBJ oldFrom = SelectObject(from, info->bitmap), oldTo = SelectObject(to, d->strip);
-            BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+            if (plain) {
+                HGDIOBJ oldMid = SelectObject(mid, plain);
+                BitBlt(mid, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+                BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, mid, 0, 0, SRCCOPY);
+                SelectObject(mid, oldMid);
+                DeleteObject(plain);
+            } else {
+                BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+            }
             SelectObject(from, oldFrom);
             SelectObject(to, oldTo);
             DeleteDC(from);
             DeleteDC(to);
+            DeleteDC(mid);
         }
     }
     ToolbarSetSizes(bar, info->buttonSize, info->imageSize);

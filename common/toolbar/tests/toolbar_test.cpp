@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,59 @@ TEST_F(Toolbar, ABitmapNarrowerThanItsImages)
     EXPECT_EQ(c.at(4 + 2, 3 + 2), sys(COLOR_BTNFACE));
     DestroyWindow(bar);
     DeleteObject(three);
+}
+
+// Real images, from Wine's common controls: the bar draws them on the face,
+// and their disabled look holds only the three face colours.
+TEST_F(Toolbar, RealImagesInEveryState)
+{
+    HMODULE comctl = LoadLibraryA("comctl32.dll");
+    ASSERT_TRUE(comctl);
+    HBITMAP standard = LoadBitmapA(comctl, MAKEINTRESOURCEA(120));  // the standard small toolbar images
+    ASSERT_TRUE(standard);
+    BITMAP bm;
+    GetObjectA(standard, sizeof bm, &bm);
+    const WORD image[] = {16, (WORD)bm.bmHeight};
+    HWND bar = makeBar(kCommands, 13, kCaptions, kButtonSize, image, 1, standard);
+    ASSERT_TRUE(bar);
+    ShowWindow(bar, SW_SHOW);
+    UpdateWindow(frame_);
+    HDC screen = GetDC(nullptr), source = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(source, standard);
+    COLORREF transparent = GetPixel(source, 0, 0);
+    COLORREF face = sys(COLOR_BTNFACE), light = sys(COLOR_BTNHIGHLIGHT), shadow = sys(COLOR_BTNSHADOW);
+    int top = (22 - bm.bmHeight) / 2;
+    for (int k = 0; k < 10 && (k + 1) * 16 <= bm.bmWidth; ++k) {
+        Canvas normal(24, 22), disabled(24, 22);
+        draw(bar, kButtons[k], 0, normal);
+        draw(bar, kButtons[k], ODS_DISABLED, disabled);
+        int odd = 0, wrong = 0;
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < bm.bmHeight && top + y < 20; ++y) {
+                COLORREF src = GetPixel(source, 16 * k + x, y), n = normal.at(4 + x, top + y),
+                         d = disabled.at(4 + x, top + y);
+                // Transparent pixels show the face, and never the shadow when disabled.
+                if (src == transparent)
+                    wrong += n != face || (d != face && d != light);
+                else
+                    wrong += n != src;
+                odd += d != face && d != light && d != shadow;
+            }
+        EXPECT_EQ(wrong, 0) << "image " << k;
+        EXPECT_EQ(odd, 0) << "image " << k;
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+    ToolbarSetButtonState(bar, 1001, TBE_CHECK | TBE_DOWN);
+    ToolbarEnableButton(bar, 1002, FALSE);
+    ToolbarEnableButton(bar, 1005, FALSE);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pump();
+    EXPECT_FALSE(qortest::Screenshot("toolbar-real-images").empty());
+    DestroyWindow(bar);
+    DeleteObject(standard);
+    FreeLibrary(comctl);
 }
 
 } // namespace
