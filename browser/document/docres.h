@@ -1,4 +1,12 @@
-// String ids of the document engine's own string table (document.rc).
+// Resource ids of the document engine's own resources (document.rc).
 #pragma once
 
 #define IDS_COMMENT_NOT_ENDED 41
+
+// Placeholders of pictures: a fetch that failed, a picture not loaded yet.
+#define IDB_BROKEN_PICTURE 111
+#define IDB_PENDING_PICTURE 112
+// Bullets of list levels 1, 2 and 3.
+#define IDI_BULLET1 142
+#define IDI_BULLET2 145
+#define IDI_BULLET3 147

@@ -5,6 +5,7 @@
 #include "records.h"
 #include "sgml.h"
 #include "url.h"
+#include "view.h"
 #include "winmem.h"
 
 #include <cstring>
@@ -260,6 +261,12 @@ CWinvindeDoc::CWinvindeDoc() = default;
 
 CWinvindeDoc::~CWinvindeDoc()
 {
+    // A view lets go of the lines it laid out of these elements.
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        CView* view = GetNextView(pos);
+        if (view->IsKindOf(RUNTIME_CLASS(CWinvindeView)))
+            ((CWinvindeView*)view)->DetachDocument();
+    }
     DocCache_remove(this);
     DeleteElements();
     delete address;

@@ -20,8 +20,8 @@ struct DocumentFrameHooks {
     // CMainFrame::AddWindowHistory; called only while the frame exists.
     void (*AddWindowHistory)(LPCSTR address);
     // The frame's search bar shown or hidden, its layout recalculated when
-    // that changes what is seen.
-    void (*ShowSearchBar)(BOOL show);
+    // that changes what is seen; TRUE when it did.
+    BOOL (*ShowSearchBar)(BOOL show);
     // The forms of the page.
     void (*BeginForm)(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);
     int (*AddFormField)(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,

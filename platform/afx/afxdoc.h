@@ -149,6 +149,8 @@ public:
     CFrameWnd* GetParentFrame() const { return CWnd::GetParentFrame(); }
 
     virtual void OnDraw(CDC* pDC) = 0;
+    // Readies a DC for OnDraw: paints and prints call it first.
+    virtual void OnPrepareDC(CDC* pDC, struct CPrintInfo* pInfo = nullptr) {}
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) { Invalidate(TRUE); }
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
@@ -169,6 +171,54 @@ public:
     LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
 
     CDocument* m_pDocument = nullptr;
+    DECLARE_MESSAGE_MAP()
+};
+
+// A view larger than its window: scroll bars over 32-bit ranges, and the
+// DC's origin moved by the scroll position. Sizes are device pixels
+// (MM_TEXT, the only mapping the suite uses).
+class CScrollView : public CView {
+    DECLARE_DYNAMIC(CScrollView)
+public:
+    // Page: a tenth of the total; line: a tenth of the page.
+    static const SIZE sizeDefault;
+
+    CScrollView() = default;
+    void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
+                        const SIZE& sizeLine = sizeDefault);
+    CSize GetTotalSize() const { return m_totalLog; }
+    void GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const;
+    CPoint GetScrollPosition() const { return GetDeviceScrollPosition(); }
+    CPoint GetDeviceScrollPosition() const;
+    // Clamped to the total size less the window's.
+    void ScrollToPosition(POINT pt);
+    // The arrows of the view's own bars; they stay as set when the bars are
+    // sized anew.
+    BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = ESB_ENABLE_BOTH);
+
+    void OnPrepareDC(CDC* pDC, struct CPrintInfo* pInfo = nullptr) override;
+    // One scroll step of a bar (SB_HORZ or SB_VERT) by a scroll code; the
+    // thumb's place is read from the bar itself, in 32 bits.
+    virtual BOOL OnScroll(int nBar, UINT nScrollCode);
+
+    void OnSize(UINT nType, int cx, int cy);
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+
+protected:
+    // Bars shown only when the page does not fit, ranges and pages set, the
+    // position kept inside the new range.
+    void UpdateBars();
+    void ScrollToDevicePosition(int x, int y);
+    CSize ClientSize() const;
+
+    int m_nMapMode = 0;   // 0 until SetScrollSizes
+    CSize m_totalLog;
+    CSize m_totalDev;
+    CSize m_pageDev;
+    CSize m_lineDev;
+    BOOL m_bInsideUpdate = FALSE;
+    UINT m_arrows[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};   // SB_HORZ, SB_VERT
     DECLARE_MESSAGE_MAP()
 };
 

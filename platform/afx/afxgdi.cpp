@@ -2,6 +2,7 @@
 // device contexts that release themselves.
 #include "afximpl.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +112,79 @@ BOOL CDC::DeleteDC()
     if (!m_hDC)
         return FALSE;
     return ::DeleteDC(Detach());
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ h)
+{
+    if (!h)
+        return nullptr;
+    HGDIOBJ old = nullptr;
+    if (m_hDC)
+        old = ::SelectObject(m_hDC, h);
+    if (m_hAttribDC && m_hAttribDC != m_hDC) {
+        HGDIOBJ attribOld = ::SelectObject(m_hAttribDC, h);
+        if (!m_hDC)
+            old = attribOld;
+    }
+    return old;
+}
+
+CPalette* CDC::SelectPalette(CPalette* p, BOOL bForceBackground)
+{
+    HPALETTE h = p ? (HPALETTE)p->m_hObject : nullptr;
+    if (!h)
+        return nullptr;
+    HPALETTE old = m_hDC ? ::SelectPalette(m_hDC, h, bForceBackground) : nullptr;
+    if (m_hAttribDC && m_hAttribDC != m_hDC)
+        ::SelectPalette(m_hAttribDC, h, bForceBackground);
+    return CPalette::FromHandle(old);
+}
+
+CSize CDC::GetTabbedTextExtent(LPCSTR s, int n, int nTabPositions, LPINT lpnTabStopPositions) const
+{
+    CSize total(0, 0);
+    if (!s || n <= 0) {
+        SIZE z = {0, 0};
+        ::GetTextExtentPoint32A(m_hAttribDC, "", 0, &z);
+        total.cy = z.cy;
+        return total;
+    }
+    int defaultTab = 0;
+    if (nTabPositions == 1 && lpnTabStopPositions && lpnTabStopPositions[0] > 0) {
+        defaultTab = lpnTabStopPositions[0];
+    } else if (std::memchr(s, '\t', n)) {
+        TEXTMETRICA tm = {};
+        ::GetTextMetricsA(m_hAttribDC, &tm);
+        defaultTab = 8 * tm.tmAveCharWidth;
+    }
+    if (defaultTab <= 0)
+        defaultTab = 1;
+    long x = 0;
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && s[i] != '\t')
+            continue;
+        SIZE z = {0, 0};
+        ::GetTextExtentPoint32A(m_hAttribDC, s + start, i - start, &z);
+        x += z.cx;
+        if (z.cy > total.cy)
+            total.cy = z.cy;
+        if (i < n) {
+            long next = -1;
+            if (nTabPositions > 1 && lpnTabStopPositions)
+                for (int t = 0; t < nTabPositions; ++t)
+                    if (lpnTabStopPositions[t] > x) {
+                        next = lpnTabStopPositions[t];
+                        break;
+                    }
+            if (next < 0)
+                next = (x / defaultTab + 1) * defaultTab;
+            x = next;
+        }
+        start = i + 1;
+    }
+    total.cx = (int)x;
+    return total;
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->m_hWnd)

@@ -104,14 +104,27 @@ public:
     BOOL CreateIC(LPCSTR drv, LPCSTR dev, LPCSTR port, const DEVMODEA* dm) { return Attach(::CreateICA(drv, dev, port, dm)); }
     static CDC* FromHandle(HDC h);
 
-    CPen* SelectObject(CPen* p) { return CPen::FromHandle((HPEN)::SelectObject(m_hDC, p->m_hObject)); }
-    CBrush* SelectObject(CBrush* p) { return CBrush::FromHandle((HBRUSH)::SelectObject(m_hDC, p->m_hObject)); }
-    CFont* SelectObject(CFont* p) { return CFont::FromHandle((HFONT)::SelectObject(m_hDC, p->m_hObject)); }
-    CBitmap* SelectObject(CBitmap* p) { return CBitmap::FromHandle((HBITMAP)::SelectObject(m_hDC, p->m_hObject)); }
-    CGdiObject* SelectStockObject(int nIndex) { return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(nIndex))); }
-    CPalette* SelectPalette(CPalette* p, BOOL bForceBackground) { return CPalette::FromHandle(::SelectPalette(m_hDC, (HPALETTE)p->m_hObject, bForceBackground)); }
+    // An object goes into the output DC and, when it is another, the
+    // attribute DC too, so that measuring sees what is drawn.
+    HGDIOBJ SelectObject(HGDIOBJ h);
+    CPen* SelectObject(CPen* p) { return CPen::FromHandle((HPEN)SelectObject(p->m_hObject)); }
+    CBrush* SelectObject(CBrush* p) { return CBrush::FromHandle((HBRUSH)SelectObject(p->m_hObject)); }
+    CFont* SelectObject(CFont* p) { return CFont::FromHandle((HFONT)SelectObject(p->m_hObject)); }
+    CBitmap* SelectObject(CBitmap* p) { return CBitmap::FromHandle((HBITMAP)SelectObject(p->m_hObject)); }
+    CGdiObject* SelectStockObject(int nIndex) { return CGdiObject::FromHandle(SelectObject(::GetStockObject(nIndex))); }
+    CPalette* SelectPalette(CPalette* p, BOOL bForceBackground);
     UINT RealizePalette() { return ::RealizePalette(m_hDC); }
     CFont* GetCurrentFont() const { return CFont::FromHandle((HFONT)::GetCurrentObject(m_hDC, OBJ_FONT)); }
+
+    // The attribute DC answers questions (text sizes, metrics, device
+    // capabilities); output goes to m_hDC. Both are the same unless set apart.
+    void SetAttribDC(HDC h) { m_hAttribDC = h; }
+    void ReleaseAttribDC() { m_hAttribDC = nullptr; }
+    void SetOutputDC(HDC h) { m_hDC = h; }
+    void ReleaseOutputDC() { m_hDC = nullptr; }
+    // Set while the DC draws for a printer or a print preview.
+    BOOL IsPrinting() const { return m_bPrinting; }
+    BOOL m_bPrinting = FALSE;
 
     COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
     COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
@@ -122,7 +135,8 @@ public:
     int GetMapMode() const { return ::GetMapMode(m_hDC); }
     UINT SetTextAlign(UINT n) { return ::SetTextAlign(m_hDC, n); }
     int SetROP2(int n) { return ::SetROP2(m_hDC, n); }
-    int GetDeviceCaps(int n) const { return ::GetDeviceCaps(m_hDC, n); }
+    int GetDeviceCaps(int n) const { return ::GetDeviceCaps(m_hAttribDC, n); }
+    int SetStretchBltMode(int n) { return ::SetStretchBltMode(m_hDC, n); }
     int SaveDC() { return ::SaveDC(m_hDC); }
     BOOL RestoreDC(int n) { return ::RestoreDC(m_hDC, n); }
     CPoint SetViewportOrg(int x, int y) { POINT p; ::SetViewportOrgEx(m_hDC, x, y, &p); return p; }
@@ -140,9 +154,26 @@ public:
     BOOL TextOut(int x, int y, const CString& s) { return TextOut(x, y, s, s.GetLength()); }
     BOOL ExtTextOut(int x, int y, UINT o, LPCRECT r, LPCSTR s, UINT n, LPINT dx) { return ::ExtTextOutA(m_hDC, x, y, o, r, s, n, dx); }
     int DrawText(LPCSTR s, int n, LPRECT r, UINT f) { return ::DrawTextA(m_hDC, s, n, r, f); }
-    CSize GetTextExtent(LPCSTR s, int n) const { SIZE z = {0, 0}; ::GetTextExtentPoint32A(m_hDC, s, n, &z); return z; }
+    // Tabs expand to the stops given, or every eight average character
+    // widths without them, counted from nTabOrigin.
+    CSize TabbedTextOut(int x, int y, LPCSTR s, int n, int nTabPositions, LPINT lpnTabStopPositions, int nTabOrigin)
+    {
+        LONG r = ::TabbedTextOutA(m_hDC, x, y, s, n, nTabPositions, lpnTabStopPositions, nTabOrigin);
+        return CSize(LOWORD(r), HIWORD(r));
+    }
+    CSize GetTextExtent(LPCSTR s, int n) const { SIZE z = {0, 0}; ::GetTextExtentPoint32A(m_hAttribDC, s, n, &z); return z; }
     CSize GetTextExtent(const CString& s) const { return GetTextExtent(s, s.GetLength()); }
-    BOOL GetTextMetrics(LPTEXTMETRICA tm) const { return ::GetTextMetricsA(m_hDC, tm); }
+    // 32-bit sizes: the 16-bit words of GetTabbedTextExtent's result would cut
+    // a long run's width.
+    CSize GetTabbedTextExtent(LPCSTR s, int n, int nTabPositions, LPINT lpnTabStopPositions) const;
+    // One measuring of the first n characters: the widths of every prefix in
+    // lpnDx (lpnDx[i]: characters 0 to i), how many fit into nMaxExtent in
+    // *lpnFit (when given), the whole size in *lpSize.
+    BOOL GetTextExtentExPoint(LPCSTR s, int n, int nMaxExtent, LPINT lpnFit, LPINT lpnDx, LPSIZE lpSize) const
+    {
+        return ::GetTextExtentExPointA(m_hAttribDC, s, n, nMaxExtent, lpnFit, lpnDx, lpSize);
+    }
+    BOOL GetTextMetrics(LPTEXTMETRICA tm) const { return ::GetTextMetricsA(m_hAttribDC, tm); }
     CPoint MoveTo(int x, int y) { POINT p; ::MoveToEx(m_hDC, x, y, &p); return p; }
     CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
     BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
@@ -158,6 +189,16 @@ public:
     BOOL PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(m_hDC, x, y, w, h, rop); }
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop) { return ::BitBlt(m_hDC, x, y, w, h, src ? src->m_hDC : nullptr, xs, ys, rop); }
     BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, int ws, int hs, DWORD rop) { return ::StretchBlt(m_hDC, x, y, w, h, src->m_hDC, xs, ys, ws, hs, rop); }
+    int SetDIBitsToDevice(int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan, UINT cScanLines,
+                          const void* lpvBits, const BITMAPINFO* lpbmi, UINT fuColorUse)
+    {
+        return ::SetDIBitsToDevice(m_hDC, x, y, w, h, xSrc, ySrc, uStartScan, cScanLines, lpvBits, lpbmi, fuColorUse);
+    }
+    int StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc, const void* lpBits,
+                      const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop)
+    {
+        return ::StretchDIBits(m_hDC, x, y, w, h, xSrc, ySrc, wSrc, hSrc, lpBits, lpbmi, iUsage, rop);
+    }
     COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
     int StartDoc(LPDOCINFOA d) { return ::StartDocA(m_hDC, d); }

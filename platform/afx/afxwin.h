@@ -142,6 +142,19 @@ public:
     void SetScrollRange(int bar, int lo, int hi, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, bar, lo, hi, redraw); }
     void GetScrollRange(int bar, LPINT lo, LPINT hi) const { ::GetScrollRange(m_hWnd, bar, lo, hi); }
     void ScrollWindow(int dx, int dy, LPCRECT r = nullptr, LPCRECT clip = nullptr) { ::ScrollWindow(m_hWnd, dx, dy, r, clip); }
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const
+    {
+        info->cbSize = sizeof *info;
+        info->fMask = mask;
+        return ::GetScrollInfo(m_hWnd, bar, info);
+    }
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE)
+    {
+        info->cbSize = sizeof *info;
+        return ::SetScrollInfo(m_hWnd, bar, info, redraw);
+    }
+    void ShowScrollBar(UINT bar, BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, bar, show); }
+    BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH) { return ::EnableScrollBar(m_hWnd, bar, arrows); }
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
     void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHandler);
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);

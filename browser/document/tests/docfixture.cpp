@@ -20,9 +20,11 @@ void addWindowHistory(LPCSTR address)
     g_frame.history.push_back(address);
 }
 
-void showSearchBar(BOOL show)
+BOOL showSearchBar(BOOL show)
 {
+    BOOL changed = g_frame.searchBar.empty() || g_frame.searchBar.back() != (show ? 1 : 0);
     g_frame.searchBar.push_back(show ? 1 : 0);
+    return changed;
 }
 
 std::string text(LPCSTR s)

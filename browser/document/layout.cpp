@@ -1,0 +1,726 @@
+// Laying a document's elements out into lines: word wrap at blanks to the
+// window's width, pictures and form controls in the flow, list markers and
+// indents, rules, and the vertical spacing of breaks. Lines are painted as
+// soon as they are finished, so a long page shows from its top at once.
+#include "layout.h"
+#include "document.h"
+#include "forms.h"
+#include "hooks.h"
+#include "options.h"
+#include "view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+LayoutStats g_stats;
+
+BOOL isBreakChar(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n';
+}
+
+BOOL isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+BOOL onlyWhiteSpace(const char* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (!isWhiteSpace(text[i]))
+            return FALSE;
+    return TRUE;
+}
+
+LineItem* appendItem(LineItem* line)
+{
+    if (!line)
+        return nullptr;
+    if (line->kind == LINE_ITEM_EMPTY) {
+        line->kind = LINE_ITEM;
+        return line;
+    }
+    LineItem* item = LineItem_new();
+    if (!item)
+        return nullptr;
+    item->kind = LINE_ITEM;
+    LineItem* tail = line->last ? line->last : line;
+    tail->next = item;
+    line->last = item;
+    return item;
+}
+
+} // namespace
+
+LayoutStats Layout_stats()
+{
+    return g_stats;
+}
+
+void Layout_resetStats()
+{
+    g_stats = LayoutStats{};
+}
+
+// Lines and items
+
+LineItem* LineItem_new()
+{
+    LineItem* item = new (std::nothrow) LineItem;
+    if (item)
+        std::memset((void*)item, 0, sizeof *item);
+    return item;
+}
+
+void LineItem_freeChain(LineItem* head)
+{
+    while (head) {
+        LineItem* following = head->next;
+        delete head;
+        head = following;
+    }
+}
+
+void Line_addText(const char* text, int length, int x, int y, CHyperTextObj* element, StyleRecord* style,
+                  LineItem* line, int width, int height)
+{
+    LineItem* item = appendItem(line);
+    if (!item)
+        return;
+    item->text = text;
+    item->length = length;
+    item->x = x;
+    item->y = y;
+    item->element = element;
+    item->style = style;
+    item->width = width;
+    item->height = height;
+}
+
+void Line_addImage(CMyImage* image, int x, int y, CHyperTextObj* element, LineItem* line)
+{
+    LineItem* item = appendItem(line);
+    if (!item)
+        return;
+    item->image = image;
+    item->x = x;
+    item->y = y;
+    item->element = element;
+}
+
+void Line_addControl(CInputElement* control, int x, int y, CHyperTextObj* element, LineItem* line)
+{
+    LineItem* item = appendItem(line);
+    if (!item)
+        return;
+    item->control = control;
+    item->x = x;
+    item->y = y;
+    item->element = element;
+}
+
+void Line_addMarker(int x, int y, int number, StyleRecord* style, CHyperTextObj* element, LineItem* line)
+{
+    LineItem* item = appendItem(line);
+    if (!item)
+        return;
+    item->marker = number;
+    item->x = x;
+    item->y = y;
+    item->style = style;
+    item->element = element;
+}
+
+void Line_addRule(int endX, int y, StyleRecord* style, CHyperTextObj* element, LineItem* line)
+{
+    LineItem* item = appendItem(line);
+    if (!item)
+        return;
+    item->kind = LINE_ITEM_RULE;
+    item->x = endX;
+    item->y = y;
+    item->style = style;
+    item->element = element;
+    item->bounds.left = style ? style->indentStep : 0;
+    item->bounds.right = endX;
+    item->bounds.top = item->bounds.bottom = y;
+}
+
+int Line_finish(LineItem* line, CDC* dc, int width, int baseHeight)
+{
+    if (!line || line->kind == LINE_ITEM_EMPTY || !line->element)
+        return 0;
+    int H = baseHeight;
+    if (H < 0) {
+        H = dc->GetTextExtent("X", 1).cy;
+        ++g_stats.extentCalls;
+    }
+    int above = 0, below = 0;
+    long rightEnd = 0;
+    for (LineItem* item = line; item; item = item->next) {
+        if (item->text) {
+            item->bounds.left = item->x;
+            item->bounds.right = item->x + item->width;
+            H = std::max(H, (int)item->height);
+        } else if (item->image) {
+            CMyImage* image = item->image;
+            item->bounds.left = item->x;
+            item->bounds.right = item->x + image->width + 8;
+            int f = image->height + 8 - H;
+            if (image->align == 0)
+                below = std::max(below, f);
+            else if (image->align == 2)
+                above = std::max(above, f);
+            else {
+                above = std::max(above, f / 2);
+                below = std::max(below, f / 2);
+            }
+        } else if (item->control) {
+            item->bounds.left = item->x + 2;
+            item->bounds.right = item->x + item->control->width + 10;
+            int f = item->control->height + 4 - H;
+            above = std::max(above, f / 2);
+            below = std::max(below, f / 2);
+        } else {
+            item->bounds.left = item->bounds.right = item->x;
+        }
+        rightEnd = std::max<long>(rightEnd, item->bounds.right);
+    }
+    long shift = 0;
+    if (line->element->align == 1) {
+        StyleRecord* style = line->element->style;
+        shift = width - rightEnd - (style ? style->rightMargin : 20);
+    } else if (line->element->align == 2) {
+        shift = (width - rightEnd) / 2;
+    }
+    const int top = line->y;
+    for (LineItem* item = line; item; item = item->next) {
+        if (!item->element)
+            continue;
+        item->bounds.top = top;
+        item->bounds.bottom = top + H + above + below;
+        item->bounds.left += shift;
+        item->bounds.right += shift;
+        item->x += shift;
+        if (item->text) {
+            item->y += above;
+        } else if (item->image) {
+            CMyImage* image = item->image;
+            if (image->align == 0)
+                item->y += above;
+            else if (image->align == 1)
+                item->y += H / 2 + above - image->height / 2 - 4;
+            else
+                item->y += H + above - image->height - 8;
+            image->displaySize.x = item->x + 4;
+            image->displaySize.y = item->y + 4;
+        } else if (item->control) {
+            item->y += H / 2 + above - item->control->height / 2;
+        } else if (item->marker) {
+            item->y += above;
+        }
+    }
+    return above + H + below;
+}
+
+// The list of lines
+
+LineNode* LineList_new()
+{
+    LineNode* node = new (std::nothrow) LineNode;
+    if (node) {
+        std::memset((void*)node, 0, sizeof *node);
+        node->last = node;
+    }
+    return node;
+}
+
+LineNode* LineList_append(LineNode* first, LineItem* line, int top, int bottom)
+{
+    if (!first || !line)
+        return nullptr;
+    LineNode* node = first;
+    if (first->line) {
+        node = new (std::nothrow) LineNode;
+        if (!node)
+            return nullptr;
+        std::memset((void*)node, 0, sizeof *node);
+        LineNode* tail = first->last ? first->last : first;
+        tail->next = node;
+        first->last = node;
+    }
+    node->line = line;
+    node->top = top;
+    node->bottom = bottom;
+    return node;
+}
+
+void LineList_free(LineNode* first)
+{
+    while (first) {
+        LineNode* following = first->next;
+        LineItem_freeChain(first->line);
+        delete first;
+        first = following;
+    }
+}
+
+int ListNumber_format(int number, int listKind, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    // One numbering for the whole engine: letters and Roman numerals for
+    // their kinds, decimal for every other.
+    int kind = listKind >= LIST_UPPER_ROMAN && listKind <= LIST_LOWER_ALPHA ? listKind : LIST_DECIMAL;
+    int n = ListMarker_format(kind, (unsigned)number, buffer, size);
+    if (n + 1 < size) {
+        buffer[n++] = '.';
+        buffer[n] = 0;
+    }
+    return n;
+}
+
+// The layout of one pass
+
+class PageLayout {
+public:
+    PageLayout(CWinvindeView* view, CDC* dc, CWinvindeDoc* doc, const CRect& client, long bandTop, long bandBottom)
+        : view_(view), dc_(dc), doc_(doc), client_(client), bandTop_(bandTop), bandBottom_(bandBottom)
+    {
+        paragraphBreak_ = (int)GetPrivateProfileIntA("Default Spacing", "Paragraph Break", 10, Document_settingsFile());
+    }
+
+    void Start(StyleRecord* normal)
+    {
+        style_ = normal;
+        if (normal)
+            UseFont(normal->screenFont);
+        NewLine();
+    }
+    void Run();
+    // The line being built finished and appended: the page's last line.
+    void End() { FinishLine(); }
+    long Height() const { return y_; }
+    long Widest() const { return widest_; }
+    int LineHeight() const { return lineHeight_; }
+
+private:
+    BOOL LineHasItems() const { return line_ && line_->kind != LINE_ITEM_EMPTY; }
+    void NewLine()
+    {
+        line_ = LineItem_new();
+        lineHasContent_ = FALSE;
+    }
+    BOOL Visible(long top, long bottom) const { return top < bandBottom_ && bottom > bandTop_; }
+    void FinishLine();
+    void Append(LineItem* line, long top, long bottom);
+    void UseFont(HFONT font);
+    int Measure(const char* text, int length, int* height);
+    void PlaceControl(CHyperTextObj* element);
+    void PlaceImage(CHyperTextObj* element);
+    void PlaceText(CHyperTextObj* element, CHyperTextObj* following);
+    void Wrap(CHyperTextObj* element, const char* text, int length);
+    int FitRun(const char* text, int length, int start, long room, int* runWidth);
+    void Widen(long right) { widest_ = std::max(widest_, right); }
+
+    CWinvindeView* view_;
+    CDC* dc_;
+    CWinvindeDoc* doc_;
+    CRect client_;
+    long bandTop_;
+    long bandBottom_;
+    int paragraphBreak_;
+
+    long y_ = 0;
+    long x_ = 0;
+    long widest_ = 0;
+    LineItem* line_ = nullptr;
+    BOOL lineHasContent_ = FALSE;   // a run, picture or control is on the line
+    StyleRecord* style_ = nullptr;
+    int lineHeight_ = 0;   // tmHeight + tmExternalLeading of the font in use
+    int fontHeight_ = 0;   // tmHeight of the font in use: a line's least height
+    int averageWidth_ = 8;
+    long firstX_ = 0;      // where the element's first line starts
+    long nextX_ = 0;       // where its further lines start
+    std::vector<int> widths_;
+};
+
+void PageLayout::UseFont(HFONT font)
+{
+    if (!font)
+        return;
+    const CWinvindeView::FontMetrics& metrics = view_->Metrics(dc_, font);
+    lineHeight_ = metrics.lineHeight;
+    fontHeight_ = metrics.height;
+    averageWidth_ = metrics.averageWidth;
+}
+
+void PageLayout::Append(LineItem* line, long top, long bottom)
+{
+    if (Visible(top, bottom))
+        view_->PaintLineItem(dc_, &view_->anchorRegions, &view_->imageRegions, line);
+    if (LineNode* node = LineList_append(view_->lineList, line, top, bottom))
+        view_->lines_.push_back(node);
+    else
+        LineItem_freeChain(line);
+}
+
+void PageLayout::FinishLine()
+{
+    if (!LineHasItems())
+        return;
+    long top = y_;
+    y_ += Line_finish(line_, dc_, client_.Width(), fontHeight_);
+    Append(line_, top, y_);
+    NewLine();
+}
+
+int PageLayout::Measure(const char* text, int length, int* height)
+{
+    ++g_stats.extentCalls;
+    CSize size = dc_->GetTextExtent(text, length);
+    if (height)
+        *height = size.cy;
+    return size.cx;
+}
+
+// The end of the longest run from `start` whose words fit into `room`: one
+// measuring gives the widths of every prefix, so a line costs one call
+// however many words it holds. Returns `start` when not even the first word
+// fits; the run's width (with its trailing blank) in *runWidth.
+int PageLayout::FitRun(const char* text, int length, int start, long room, int* runWidth)
+{
+    *runWidth = 0;
+    if (room < 0)
+        return start;
+    long guess = room / averageWidth_ * 2 + 32;
+    for (;;) {
+        int count = (int)std::min<long>(length - start, guess);
+        if ((int)widths_.size() < count)
+            widths_.resize(count);
+        int fit = 0;
+        SIZE size = {0, 0};
+        ++g_stats.extentCalls;
+        if (count > 0 && !dc_->GetTextExtentExPoint(text + start, count, (int)std::min<long>(room, 0x7FFFFFFF), &fit,
+                                                     widths_.data(), &size))
+            return start;
+        int end = start;
+        BOOL stopped = FALSE;
+        for (int b = start; b <= start + count; ++b) {
+            BOOL candidate = b == length || (b < start + count && isBreakChar(text[b]));
+            if (!candidate)
+                continue;
+            if (b - start > fit) {
+                stopped = TRUE;
+                break;
+            }
+            end = b < length ? b + 1 : length;
+        }
+        // Everything measured fits and more text follows: measure further.
+        if (!stopped && fit == count && start + count < length) {
+            guess *= 2;
+            continue;
+        }
+        *runWidth = end > start ? widths_[end - start - 1] : 0;
+        return end;
+    }
+}
+
+void PageLayout::Wrap(CHyperTextObj* element, const char* text, int length)
+{
+    const long room = client_.Width() - (style_ ? style_->rightMargin : 0);
+    int p = 0;
+    for (;;) {
+        int width = 0;
+        int end = FitRun(text, length, p, room - x_, &width);
+        if (end == p) {
+            if (x_ != nextX_ && x_ != firstX_) {
+                // The line holds something already: the word starts the next one.
+                FinishLine();
+                x_ = nextX_;
+                continue;
+            }
+            // At the start of a line a word that does not fit is taken whole.
+            int b = p;
+            while (b < length && !isBreakChar(text[b]))
+                ++b;
+            end = b < length ? b + 1 : length;
+            width = Measure(text + p, end - p, nullptr);
+        }
+        Line_addText(text + p, end - p, x_, y_, element, style_, line_, width, fontHeight_);
+        lineHasContent_ = TRUE;
+        x_ += width;
+        Widen(x_);
+        if (end >= length)
+            return;
+        FinishLine();
+        x_ = nextX_;
+        p = end;
+    }
+}
+
+void PageLayout::PlaceControl(CHyperTextObj* element)
+{
+    CInputElement* control = (CInputElement*)element->object;
+    long room = client_.Width();
+    if (room - x_ < control->width && x_ != 0 && (!style_ || nextX_ < x_)) {
+        FinishLine();
+        x_ = style_ ? nextX_ : 0;
+    }
+    element->bounds.left = x_;
+    element->bounds.top = y_;
+    Line_addControl(control, x_, y_, element, line_);
+    lineHasContent_ = TRUE;
+    x_ += control->width + 5;
+    Widen(x_);
+}
+
+void PageLayout::PlaceImage(CHyperTextObj* element)
+{
+    CMyImage* image = (CMyImage*)element->object;
+    if (!image->hasBitmap) {
+        // Nothing is fetched from inside a paint: the picture waits with the
+        // placeholder's size, queued for the fetch that follows the layout.
+        CSize size = view_->PlaceholderSize();
+        image->width = (uint16_t)size.cx;
+        image->height = (uint16_t)size.cy;
+        image->fetchResult = 1;
+        BOOL queued = doc_->pendingImages.Find(element) != nullptr;
+        for (POSITION pos = doc_->pendingImages.GetHeadPosition(); pos && !queued;) {
+            CHyperTextObj* other = (CHyperTextObj*)doc_->pendingImages.GetNext(pos);
+            CMyImage* otherImage = other && other->object ? (CMyImage*)other->object : nullptr;
+            if (otherImage && lstrcmpA(otherImage->GetSource(), image->GetSource()) == 0)
+                queued = TRUE;
+        }
+        if (!queued && !fetchingImages)
+            doc_->pendingImages.AddTail(element);
+    }
+    long room = client_.Width();
+    if (room - x_ < image->width + 8 && x_ != 0 && (!style_ || nextX_ < x_)) {
+        FinishLine();
+        x_ = style_ ? nextX_ : 0;
+    }
+    element->bounds.left = x_;
+    element->bounds.top = y_;
+    Line_addImage(image, x_, y_, element, line_);
+    lineHasContent_ = TRUE;
+    x_ += image->width + 8;
+    Widen(x_);
+}
+
+void PageLayout::PlaceText(CHyperTextObj* element, CHyperTextObj* following)
+{
+    if (element->href && element->href->IsEmpty()) {
+        delete element->href;
+        element->href = nullptr;
+    }
+    BOOL underlined = (element->charFlags & CHAR_UNDERLINE) != 0;
+    if ((element->href || underlined) && ((browserOptions.flags & OPT_ANCHOR_UNDERLINE) || underlined) && style_) {
+        if (element->charFlags)
+            UseFont(view_->StyleFont(style_, element->charFlags | CHAR_UNDERLINE));
+        else
+            UseFont(style_->anchorFont);
+    }
+    const char* text = (LPCSTR)*element->text;
+    int length = element->text->GetLength();
+    if (onlyWhiteSpace(text, length)) {
+        // Blanks between two words of a line part them; at a line's start
+        // or end they are dropped.
+        BOOL nextBreaks = !following || following->lineBreak || following->paragraphBreak || following->rule;
+        if (style_ ? style_->flow && (!lineHasContent_ || nextBreaks) : nextBreaks)
+            return;
+    }
+    if (x_ == 0)
+        x_ = firstX_;
+    element->bounds.left = x_;
+    element->bounds.top = y_;
+    if (style_ && style_->flow && style_->fill) {
+        Wrap(element, text, length);
+    } else if (style_ && style_->flow) {
+        int width = Measure(text, length, nullptr);
+        Line_addText(text, length, x_, y_, element, style_, line_, width, fontHeight_);
+        lineHasContent_ = TRUE;
+        Widen(x_ + width);
+        FinishLine();
+        x_ = nextX_;
+    } else if (style_) {
+        // Preformatted: one run, tabs at the default stops.
+        ++g_stats.extentCalls;
+        CSize size = dc_->GetTabbedTextExtent(text, length, 0, nullptr);
+        Line_addText(text, length, x_, y_, element, style_, line_, size.cx, fontHeight_);
+        lineHasContent_ = TRUE;
+        x_ += size.cx;
+        Widen(x_);
+    } else {
+        int width = Measure(text, length, nullptr);
+        Line_addText(text, length, x_, y_, element, style_, line_, width, fontHeight_);
+        lineHasContent_ = TRUE;
+        Widen(x_ + width);
+    }
+}
+
+void PageLayout::Run()
+{
+    BOOL first = TRUE;
+    for (CHyperTextObj* element = doc_->firstElement; element && line_;) {
+        if (!first && (element->lineBreak || element->paragraphBreak || element->rule)) {
+            FinishLine();
+            x_ = 0;
+            if (element->rule || element->paragraphBreak)
+                y_ += paragraphBreak_;
+        }
+        first = FALSE;
+        if (element->rule) {
+            // A rule is a line of its own, without height.
+            Line_addRule(client_.right - (style_ ? style_->rightMargin : 0), y_, style_, element, line_);
+            Append(line_, y_, y_);
+            NewLine();
+            if (!line_)
+                break;
+            y_ += paragraphBreak_;
+        }
+        if (element->style)
+            style_ = element->style;
+        if (style_)
+            UseFont(style_->screenFont);
+        firstX_ = style_ ? style_->leftMargin : 0;
+        nextX_ = style_ ? style_->indentStep : 0;
+        if (element->listLevel != 0) {
+            long levels = element->itemKind == 1 ? element->listLevel : element->listLevel + 1;
+            firstX_ = nextX_ = levels * (style_ ? style_->indentStep : 0);
+        }
+        if (x_ == 0)
+            x_ = firstX_;
+        if (element->listKind != LIST_NONE && element->listKind != LIST_DEFINITION && element->itemNumber != 0) {
+            int marker = element->listKind == LIST_BULLET || element->listKind == 9 ? (int)MARKER_BULLET
+                                                                                     : (int)element->itemNumber;
+            Line_addMarker(x_, y_, marker, style_, element, line_);
+        }
+        if (element->charFlags && style_)
+            UseFont(view_->StyleFont(style_, element->charFlags));
+
+        CHyperTextObj* following = element->next;
+        if (element->kind == ELEMENT_FORM && element->object) {
+            PlaceControl(element);
+        } else if (element->kind == ELEMENT_IMAGE && element->object) {
+            PlaceImage(element);
+            CMyImage* image = (CMyImage*)element->object;
+            if (image->fetchResult != 0 && image->altElement) {
+                // The ALT text follows the placeholder, outside the document's list.
+                image->altElement->next = following;
+                element = image->altElement;
+                continue;
+            }
+        } else if (element->HasText()) {
+            PlaceText(element, following);
+            if (style_)
+                UseFont(style_->screenFont);
+            element->bounds.right = x_;
+            element->bounds.bottom = y_ + lineHeight_;
+        } else if (element->lineBreak || element->paragraphBreak) {
+            // Consecutive breaks leave empty lines.
+            y_ += lineHeight_;
+        }
+        element = following;
+    }
+}
+
+// The paint handler
+
+void CWinvindeView::OnDraw(CDC* dc)
+{
+    if (drawing_) {
+        repaintRequested_ = TRUE;
+        return;
+    }
+    drawing_ = TRUE;
+    repaintRequested_ = FALSE;
+    EnableScrollBar(SB_BOTH, ESB_DISABLE_BOTH);
+    CRect client;
+    GetClientRect(&client);
+    CWinvindeDoc* doc = GetDocument();
+    if (!doc) {
+        drawing_ = FALSE;
+        return;
+    }
+    // No picture is fetched from inside a paint.
+    const uint16_t savedImages = browserOptions.flags & OPT_INLINE_IMAGES;
+    browserOptions.flags &= ~OPT_INLINE_IMAGES;
+    auto restore = [&] { browserOptions.flags = (uint16_t)((browserOptions.flags & ~OPT_INLINE_IMAGES) | savedImages); };
+
+    const DocumentFrameHooks* frame = Document_frameHooks();
+    if (frame->ShowSearchBar && frame->ShowSearchBar(doc->searchable ? TRUE : FALSE))
+        ClearTracking();
+
+    const BOOL relayout = client.right != layoutWidth || client.bottom != layoutHeight;
+    const CSize page(client.Width() * 9 / 10, client.Height() * 9 / 10);
+    const SIZE previousSize = doc->viewSize;
+    if (relayout) {
+        SetScrollSizes(MM_TEXT, doc->viewSize, page, sizeDefault);
+        if (CPoint(doc->scrollPosition) != GetScrollPosition()) {
+            // Back where the page was left; the layout comes with the next pass.
+            ScrollToPosition(doc->scrollPosition);
+            doc->scrollPosition = GetScrollPosition();
+            Invalidate(TRUE);
+            drawing_ = FALSE;
+            restore();
+            return;
+        }
+    }
+    doc->scrollPosition = GetScrollPosition();
+    const long bandTop = doc->scrollPosition.y + client.top;
+    const long bandBottom = doc->scrollPosition.y + client.bottom;
+    layoutWidth = client.right;
+    layoutHeight = client.bottom;
+
+    StyleRecord* normal = StyleSheet_find(StyleSheet_get(), "Normal");
+    // The pass's own fonts go when it ends, so the DC gets its own back.
+    HGDIOBJ oldFont = ::GetCurrentObject(dc->m_hDC, OBJ_FONT);
+    if (normal && normal->screenFont)
+        dc->SelectObject(normal->screenFont);
+    anchorRegions.RemoveAll();
+    imageRegions.RemoveAll();
+    dc->SetBkMode(TRANSPARENT);
+    firstPalette_ = FALSE;
+
+    if (!relayout) {
+        RepaintBand(dc, bandTop, bandBottom);
+    } else {
+        ++g_stats.passes;
+        FreeLines();
+        lineList = LineList_new();
+        firstPalette_ = TRUE;
+        PageLayout layout(this, dc, doc, client, bandTop, bandBottom);
+        layout.Start(normal);
+        if (lineList)
+            layout.Run();
+        layout.End();
+        doc->viewSize.cx = std::max<long>(client.Width(), layout.Widest());
+        doc->viewSize.cy = layout.Height() + layout.LineHeight() * 5 / 2;
+        SetScrollSizes(MM_TEXT, doc->viewSize, page, sizeDefault);
+        if (doc->viewSize.cy <= client.bottom) {
+            doc->scrollPosition.y = 0;
+            ScrollToPosition(doc->scrollPosition);
+        }
+    }
+
+    BOOL keepDisabled = relayout && (doc->viewSize.cy <= client.bottom ||
+                                     (previousSize.cy <= client.bottom &&
+                                      doc->viewSize.cy <= client.bottom + GetSystemMetrics(SM_CYHSCROLL) + 1));
+    if (!keepDisabled)
+        EnableScrollBar(SB_BOTH, ESB_ENABLE_BOTH);
+    restore();
+    drawing_ = FALSE;
+    repaintPending = 0;
+    if (!fetchingImages && !doc->pendingImages.IsEmpty() && m_hWnd)
+        PostMessage(WM_VIEW_LOAD_INLINE_IMAGES, 0, (LPARAM)doc);
+    if (repaintRequested_)
+        Invalidate(TRUE);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    ReleaseFonts();
+}

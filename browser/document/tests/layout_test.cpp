@@ -1,0 +1,273 @@
+// Layout of real pages in one fixed-pitch face: every width below is a
+// count of characters of that face.
+#include "viewfixture.h"
+#include "forms.h"
+
+#include <functional>
+
+namespace {
+
+class Layout : public ViewTest {
+protected:
+    // The image element of the page's first picture.
+    static CHyperTextObj* FirstImage(CWinvindeDoc* doc)
+    {
+        for (CHyperTextObj* e = doc ? doc->firstElement : nullptr; e; e = e->next)
+            if (e->kind == ELEMENT_IMAGE)
+                return e;
+        return nullptr;
+    }
+    static LineItem* FirstOf(const std::vector<LineView>& lines, bool (*what)(const LineItem*))
+    {
+        for (const LineView& line : lines)
+            for (LineItem* item : line.items)
+                if (what(item))
+                    return item;
+        return nullptr;
+    }
+};
+
+bool isImage(const LineItem* item) { return item->image != nullptr; }
+bool isRule(const LineItem* item) { return item->kind == LINE_ITEM_RULE; }
+
+TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
+{
+    const int cw = charWidth, ch = charHeight;
+    ASSERT_GT(cw, 0);
+    struct Case {
+        const char* name;
+        std::string html;
+        int width;
+        std::function<void(Layout&, CWinvindeDoc*)> setUp;   // before the layout, may be empty
+        std::function<void(Layout&, CWinvindeDoc*)> check;
+    };
+    std::vector<Case> cases = {
+        {"a long first word is put on its line whole and overflows; the next word starts a new line",
+         std::string(40, 'w') + " next", 200, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             auto lines = t.Lines();
+             ASSERT_EQ(lines.size(), 2u);
+             LineItem* word = lines[0].items[0];
+             EXPECT_EQ(word->x, 20);
+             EXPECT_EQ(word->width, 41 * cw);   // with its blank
+             EXPECT_GT(word->x + word->width, 200);
+             LineItem* next = t.RunOf("next");
+             ASSERT_TRUE(next);
+             EXPECT_EQ(next->x, 20);
+             EXPECT_EQ(next->bounds.top, lines[0].bottom);
+         }},
+        {"words wrap at the width less the right margin, one blank carried by each run",
+         "aaaa bbbb cccc dddd", 20 + 12 * cw + 20, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             auto items = t.TextItems();
+             ASSERT_EQ(items.size(), 2u);
+             EXPECT_EQ(std::string(items[0]->text, items[0]->length), "aaaa bbbb ");
+             EXPECT_EQ(std::string(items[1]->text, items[1]->length), "cccc dddd");
+             EXPECT_EQ(items[1]->bounds.top, ch);
+         }},
+        {"a paragraph break leaves Paragraph Break pixels between the lines; a rule one before and one after it",
+         "one<P>two<HR>three", 300, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* one = t.RunOf("one");
+             LineItem* two = t.RunOf("two");
+             LineItem* three = t.RunOf("three");
+             LineItem* rule = FirstOf(t.Lines(), isRule);
+             ASSERT_TRUE(one && two && three && rule);
+             EXPECT_EQ(two->bounds.top, one->bounds.bottom + 10);
+             EXPECT_EQ(rule->y, two->bounds.bottom + 10);
+             EXPECT_EQ(rule->x, 300 - 20);
+             EXPECT_EQ(three->bounds.top, rule->y + 10);
+         }},
+        {"the paragraph spacing is read from the settings",
+         "one<P>two", 300,
+         [](Layout&, CWinvindeDoc*) {
+             WritePrivateProfileStringA("Default Spacing", "Paragraph Break", "3", Document_settingsFile());
+         },
+         [&](Layout& t, CWinvindeDoc*) {
+             EXPECT_EQ(t.RunOf("two")->bounds.top, t.RunOf("one")->bounds.bottom + 3);
+         }},
+        {"two line ends without text between them leave one empty line",
+         "<PRE>x\n\ny</PRE>", 300, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* x = t.RunOf("x");
+             LineItem* y = t.RunOf("y");
+             ASSERT_TRUE(x && y);
+             EXPECT_EQ(x->bounds.bottom, ch);
+             EXPECT_EQ(y->bounds.top, 2 * ch);
+         }},
+        {"a picture taller than the text with ALIGN=bottom pushes the text down to its frame's bottom",
+         "<IMG SRC=a.gif ALIGN=bottom>text", 300,
+         [](Layout&, CWinvindeDoc* doc) {
+             CMyImage* image = (CMyImage*)FirstImage(doc)->object;
+             image->hasBitmap = 1;
+             image->width = 40;
+             image->height = 60;
+         },
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* picture = FirstOf(t.Lines(), isImage);
+             LineItem* text = t.RunOf("text");
+             ASSERT_TRUE(picture && text);
+             EXPECT_EQ(picture->y, 0);
+             EXPECT_EQ(text->y + ch, picture->y + 60 + 8);
+             EXPECT_EQ(text->x, 20 + 40 + 8);
+             EXPECT_EQ(text->bounds.bottom, 68);
+             EXPECT_EQ(picture->image->displaySize.x, 24);
+             EXPECT_EQ(picture->image->displaySize.y, 4);
+         }},
+        {"with ALIGN=top the text stays at the top and the line grows below",
+         "<IMG SRC=a.gif ALIGN=top>text", 300,
+         [](Layout&, CWinvindeDoc* doc) {
+             CMyImage* image = (CMyImage*)FirstImage(doc)->object;
+             image->hasBitmap = 1;
+             image->width = 40;
+             image->height = 60;
+         },
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* picture = FirstOf(t.Lines(), isImage);
+             LineItem* text = t.RunOf("text");
+             ASSERT_TRUE(picture && text);
+             EXPECT_EQ(picture->y, 0);
+             EXPECT_EQ(text->y, 0);
+             EXPECT_EQ(text->bounds.bottom, 68);
+         }},
+        {"a right-aligned paragraph ends at the width less the right margin, on every line",
+         "<P ALIGN=right>aaaa bbbb<BR>cc", 300, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* words = t.RunOf("aaaa bbbb");
+             LineItem* cc = t.RunOf("cc");
+             ASSERT_TRUE(words && cc);
+             EXPECT_EQ(words->x + words->width, 300 - 20);
+             EXPECT_EQ(cc->x + cc->width, 300 - 20);
+         }},
+        {"a centred heading sits in the middle of the window",
+         "<H1 ALIGN=center>mid</H1>", 300, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* mid = t.RunOf("mid");
+             ASSERT_TRUE(mid);
+             EXPECT_EQ(mid->x, 20 + (300 - (20 + 3 * cw)) / 2);
+         }},
+        {"a picture not loaded yet has placeholder 112's size plus its frame and waits in the queue",
+         "<IMG SRC=\"p.gif\" ALT=\"pic\">after", 400, nullptr,
+         [&](Layout& t, CWinvindeDoc* doc) {
+             LineItem* picture = FirstOf(t.Lines(), isImage);
+             ASSERT_TRUE(picture);
+             EXPECT_EQ(picture->image->width, 32);
+             EXPECT_EQ(picture->image->height, 45);
+             EXPECT_EQ(picture->bounds.right - picture->bounds.left, 40);
+             EXPECT_EQ(picture->bounds.bottom - picture->bounds.top, 53);
+             EXPECT_EQ(picture->image->fetchResult, 1);
+             ASSERT_EQ(doc->pendingImages.GetCount(), 1);
+             EXPECT_EQ(doc->pendingImages.GetHead(), FirstImage(doc));
+             // The ALT text follows the placeholder, then the page goes on.
+             LineItem* alt = t.RunOf("{pic}");
+             LineItem* after = t.RunOf("after");
+             ASSERT_TRUE(alt && after);
+             EXPECT_EQ(alt->x, 20 + 40);
+             EXPECT_EQ(after->x, 20 + 40 + 5 * cw);
+         }},
+        {"list items are indented by level, terms one level less, markers at the text's start",
+         "<UL><LI>a<UL><LI>b</UL></UL><DL><DT>t<DD>d</DL><OL><LI>n</OL>", 400, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             EXPECT_EQ(t.RunOf("a")->x, 40);
+             EXPECT_EQ(t.RunOf("b")->x, 60);
+             EXPECT_EQ(t.RunOf("t")->x, 20);
+             EXPECT_EQ(t.RunOf("d")->x, 40);
+             EXPECT_EQ(t.RunOf("n")->x, 40);
+             std::vector<std::pair<int, int>> markers;
+             for (const LineView& line : t.Lines())
+                 for (LineItem* item : line.items)
+                     if (item->marker != MARKER_NONE)
+                         markers.push_back({item->x, item->marker});
+             std::vector<std::pair<int, int>> expected = {{40, MARKER_BULLET}, {60, MARKER_BULLET}, {40, 1}};
+             EXPECT_EQ(markers, expected);
+         }},
+        {"a PRE run keeps its tabs, measured to the default stops",
+         "<PRE>a\tb</PRE>", 400, nullptr,
+         [&](Layout& t, CWinvindeDoc* doc) {
+             auto items = t.TextItems();
+             ASSERT_EQ(items.size(), 1u);
+             EXPECT_EQ(std::string(items[0]->text, items[0]->length), "a\tb");
+             EXPECT_EQ(items[0]->width, 9 * cw);
+             EXPECT_EQ(doc->viewSize.cx, 400);
+         }},
+        {"a PRE line wider than the window widens the page for scrolling",
+         "<PRE>" + std::string(100, 'p') + "</PRE>", 300, nullptr,
+         [&](Layout&, CWinvindeDoc* doc) { EXPECT_EQ(doc->viewSize.cx, 20 + 100 * cw); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileStringA("Default Spacing", "Paragraph Break", nullptr, Document_settingsFile());
+        CWinvindeDoc* doc = Build(c.html);
+        ASSERT_TRUE(doc);
+        if (c.setUp)
+            c.setUp(*this, doc);
+        ASSERT_TRUE(Show(doc, c.width, 400));
+        Paint();
+        c.check(*this, doc);
+        view->SetDocument(nullptr);
+        DocCache_deleteAll();
+    }
+}
+
+TEST_F(Layout, AControlTakesItsPlaceInTheFlow)
+{
+    CWinvindeDoc* doc = Build("before<P>after");
+    ASSERT_TRUE(doc);
+    // A field of 15 characters and 24 pixels after "before", as the form
+    // module makes it.
+    CInputElement field;
+    field.width = 15 * charWidth;
+    field.height = 24;
+    field.state = 1;
+    CHyperTextObj* control = new CHyperTextObj;
+    control->kind = ELEMENT_FORM;
+    control->object = &field;
+    control->style = doc->firstElement->style;
+    control->next = doc->firstElement->next;
+    doc->firstElement->next = control;
+
+    ASSERT_TRUE(Show(doc, 20 + 20 * charWidth, 300));
+    Paint();
+    LineItem* before = RunOf("before");
+    LineItem* after = RunOf("after");
+    LineItem* placed = nullptr;
+    for (const LineView& line : Lines())
+        for (LineItem* item : line.items)
+            if (item->control)
+                placed = item;
+    ASSERT_TRUE(before && after && placed);
+    // It does not fit after "before": it starts the next line.
+    EXPECT_EQ(placed->x, 20);
+    EXPECT_EQ(placed->bounds.top, before->bounds.bottom);
+    EXPECT_EQ(placed->bounds.left, 22);
+    EXPECT_EQ(placed->bounds.right, 20 + field.width + 10);
+    int H = charHeight, f = field.height + 4 - H;
+    EXPECT_EQ(placed->bounds.bottom - placed->bounds.top, H + f / 2 * 2);
+    EXPECT_EQ(placed->y, placed->bounds.top + H / 2 + f / 2 - field.height / 2);
+    EXPECT_EQ(control->bounds.left, 20);
+    EXPECT_EQ(after->bounds.top, placed->bounds.bottom + 10);
+    control->object = nullptr;
+}
+
+TEST(ListNumbers, MarkersCarryTheListNumberingAndAFullStop)
+{
+    struct Case {
+        int number;
+        int kind;
+        const char* marker;
+    } cases[] = {
+        {27, LIST_LOWER_ALPHA, "aa."}, {9, LIST_UPPER_ROMAN, "IX."},  {1994, LIST_LOWER_ROMAN, "mcmxciv."},
+        {52, LIST_UPPER_ALPHA, "AZ."}, {702, LIST_LOWER_ALPHA, "zz."}, {12, LIST_DECIMAL, "12."},
+        {3, LIST_ORDERED, "3."},       {65535, LIST_DECIMAL, "65535."},
+    };
+    for (const Case& c : cases) {
+        char buffer[LIST_MARKER_MAX + 2];
+        ListNumber_format(c.number, c.kind, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.marker) << c.number << " of kind " << c.kind;
+    }
+    char small[3];
+    EXPECT_EQ(ListNumber_format(1994, LIST_LOWER_ROMAN, small, sizeof small), 2);
+    EXPECT_STREQ(small, "mc");
+}
+
+} // namespace

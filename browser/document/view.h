@@ -1,0 +1,107 @@
+// The browser's view: a scrolling window in which the current document is
+// laid out and painted, with the rectangles the mouse can hit.
+#pragma once
+#include "afxwin.h"
+#include "afxdlgs.h"
+#include "document.h"
+#include "hitregion.h"
+#include "layout.h"
+
+#include <cstdint>
+#include <vector>
+
+// The view's load state, shared with the image fetching and the loads.
+extern int16_t fetchingImages;  // the inline-image fetch loop is running
+extern int16_t repaintPending;  // an inline image arrived since the last repaint
+
+// Private messages of the view.
+#define WM_VIEW_LOAD_INLINE_IMAGES (WM_USER + 0x65)  // lParam: the document whose images to fetch
+#define WM_VIEW_DEFERRED_LOAD (WM_USER + 0x66)
+
+class CWinvindeView : public CScrollView {
+    DECLARE_DYNCREATE(CWinvindeView)
+public:
+    CWinvindeView();
+    ~CWinvindeView() override;
+
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    // Lays the page out when the client size changed or was forgotten, and
+    // paints the lines of the visible band.
+    void OnDraw(CDC* pDC) override;
+
+    CWinvindeDoc* GetDocument() const { return (CWinvindeDoc*)m_pDocument; }
+    // Leaves the old document and joins `doc` (or none); the old page's
+    // lines and regions go with it. TRUE.
+    BOOL SetDocument(CWinvindeDoc* doc);
+    // The document is going away: the view lets go of it and of its lines.
+    void DetachDocument();
+    // The next paint lays the page out anew.
+    void ClearTracking();
+
+    // One item and the rest of its line; text, picture and marker rectangles
+    // go to the region lists.
+    void PaintLineItem(CDC* dc, HitRegionList* anchors, HitRegionList* images, LineItem* item);
+
+    // A placeholder picture: bitmap 111 (broken) or 112 (not loaded yet).
+    CBitmap* Placeholder(BOOL broken);
+    // The size placeholders give a picture without one of its own.
+    CSize PlaceholderSize() const { return placeholderSize_; }
+
+    CFindReplaceDialog* findDialog = nullptr;
+    int32_t layoutWidth = -1;   // client right and bottom at the last layout; -1: lay out anew
+    int32_t layoutHeight = -1;
+    LineItem* findItem = nullptr;
+    LineNode* findNode = nullptr;
+    const char* findPosition = nullptr;
+    LineNode* lineList = nullptr;
+    CWnd* sourceWindow = nullptr;
+    HitRegionList anchorRegions;
+    HitRegionList imageRegions;
+
+    // The lines in page order, for finding the first one of a band at once.
+    const std::vector<LineNode*>& Lines() const { return lines_; }
+
+    int OnCreate(LPCREATESTRUCT lpcs);
+
+private:
+    friend class PageLayout;
+    // A font of a style with character flags, made once per pass.
+    HFONT StyleFont(StyleRecord* style, uint16_t flags);
+    // The sizes of a font that layout uses, asked once per pass; the font
+    // is selected into the DC for the asking.
+    struct FontMetrics {
+        HFONT font;
+        int lineHeight;    // tmHeight + tmExternalLeading
+        int height;        // tmHeight
+        int averageWidth;  // tmAveCharWidth, at least 1
+    };
+    const FontMetrics& Metrics(CDC* dc, HFONT font);
+    void ReleaseFonts();
+    void FreeLines();
+    void RepaintBand(CDC* dc, long top, long bottom);
+    void PaintText(CDC* dc, HitRegionList* anchors, LineItem* item);
+    void PaintPicture(CDC* dc, HitRegionList* anchors, HitRegionList* images, LineItem* item);
+    void PaintMarker(CDC* dc, LineItem* item);
+    void PaintRule(CDC* dc, LineItem* item);
+    void SelectPicturePalette(CDC* dc, CPalette* palette);
+
+    CBitmap broken_;
+    CBitmap pending_;
+    CSize placeholderSize_ = CSize(32, 45);
+    HICON bullets_[3] = {};
+    BOOL drawing_ = FALSE;          // OnDraw is running
+    BOOL repaintRequested_ = FALSE; // OnDraw was asked for again meanwhile
+    BOOL firstPalette_ = FALSE;     // the next picture palette goes to the foreground
+    std::vector<LineNode*> lines_;
+
+    struct StyleFontEntry {
+        StyleRecord* style;
+        uint16_t flags;
+        HFONT font;
+    };
+    std::vector<StyleFontEntry> styleFonts_;
+    std::vector<FontMetrics> metrics_;
+    DECLARE_MESSAGE_MAP()
+};
