@@ -642,6 +642,7 @@ void CWinvindeView::OnDraw(CDC* dc)
     EnableScrollBar(SB_BOTH, ESB_DISABLE_BOTH);
     CRect client;
     GetClientRect(&client);
+    const BOOL hadVerticalBar = (GetStyle() & WS_VSCROLL) != 0;
     CWinvindeDoc* doc = GetDocument();
     if (!doc) {
         drawing_ = FALSE;
@@ -699,8 +700,13 @@ void CWinvindeView::OnDraw(CDC* dc)
         if (lineList)
             layout.Run();
         layout.End();
-        doc->viewSize.cx = std::max<long>(client.Width(), layout.Widest());
         doc->viewSize.cy = layout.Height() + layout.LineHeight() * 5 / 2;
+        // A page that brings a vertical bar is as wide as the window less
+        // that bar: else the bar's width alone would call a horizontal one.
+        long width = client.Width();
+        if (doc->viewSize.cy > client.bottom && !hadVerticalBar)
+            width -= GetSystemMetrics(SM_CXVSCROLL);
+        doc->viewSize.cx = std::max<long>(std::max<long>(width, 0), layout.Widest());
         SetScrollSizes(MM_TEXT, doc->viewSize, page, sizeDefault);
         if (doc->viewSize.cy <= client.bottom) {
             doc->scrollPosition.y = 0;

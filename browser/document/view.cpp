@@ -13,6 +13,7 @@ IMPLEMENT_DYNCREATE(CWinvindeView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CWinvindeView, CScrollView)
     ON_WM_CREATE()
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CWinvindeView::CWinvindeView()
@@ -56,6 +57,17 @@ int CWinvindeView::OnCreate(LPCREATESTRUCT lpcs)
     return CView::OnCreate(lpcs) == -1 ? -1 : 0;
 }
 
+void CWinvindeView::OnSize(UINT nType, int cx, int cy)
+{
+    CRect client;
+    GetClientRect(&client);
+    if (GetDocument() && (client.right != layoutWidth || client.bottom != layoutHeight)) {
+        Default();
+        return;
+    }
+    CScrollView::OnSize(nType, cx, cy);
+}
+
 void CWinvindeView::OnInitialUpdate()
 {
     SetScrollSizes(MM_TEXT, CSize(10, 10));
@@ -69,6 +81,14 @@ void CWinvindeView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     SetScrollSizes(MM_TEXT, doc ? CSize(doc->viewSize) : CSize(10, 10),
                    CSize(client.Width() * 9 / 10, client.Height() * 9 / 10), sizeDefault);
     CScrollView::OnUpdate(pSender, lHint, pHint);
+}
+
+BOOL CWinvindeView::OnScroll(int nBar, UINT nScrollCode)
+{
+    BOOL moved = CScrollView::OnScroll(nBar, nScrollCode);
+    if (CWinvindeDoc* doc = GetDocument())
+        doc->scrollPosition = GetScrollPosition();
+    return moved;
 }
 
 BOOL CWinvindeView::SetDocument(CWinvindeDoc* doc)

@@ -30,6 +30,8 @@ public:
     // Lays the page out when the client size changed or was forgotten, and
     // paints the lines of the visible band.
     void OnDraw(CDC* pDC) override;
+    // A scroll the user asked for is where the page is shown again.
+    BOOL OnScroll(int nBar, UINT nScrollCode) override;
 
     CWinvindeDoc* GetDocument() const { return (CWinvindeDoc*)m_pDocument; }
     // Leaves the old document and joins `doc` (or none); the old page's
@@ -64,6 +66,9 @@ public:
     const std::vector<LineNode*>& Lines() const { return lines_; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
+    // A new size lays the page out at the next paint, which sizes the bars:
+    // bars sized now from the old layout would narrow the window for nothing.
+    void OnSize(UINT nType, int cx, int cy);
 
 private:
     friend class PageLayout;
