@@ -402,12 +402,12 @@ int PageLayout::FitRun(const char* text, int length, int start, long room, int* 
         int count = (int)std::min<long>(length - start, guess);
         if ((int)widths_.size() < count)
             widths_.resize(count);
-        int fit = 0;
         SIZE size = {0, 0};
         ++g_stats.extentCalls;
-        if (count > 0 && !dc_->GetTextExtentExPoint(text + start, count, (int)std::min<long>(room, 0x7FFFFFFF), &fit,
-                                                     widths_.data(), &size))
+        if (count > 0 && !dc_->GetTextExtentExPoint(text + start, count, 0, nullptr, widths_.data(), &size))
             return start;
+        // How many characters fit: the prefixes grow with every character.
+        int fit = (int)(std::upper_bound(widths_.begin(), widths_.begin() + count, room) - widths_.begin());
         int end = start;
         BOOL stopped = FALSE;
         for (int b = start; b <= start + count; ++b) {

@@ -166,9 +166,10 @@ public:
     // 32-bit sizes: the 16-bit words of GetTabbedTextExtent's result would cut
     // a long run's width.
     CSize GetTabbedTextExtent(LPCSTR s, int n, int nTabPositions, LPINT lpnTabStopPositions) const;
-    // One measuring of the first n characters: the widths of every prefix in
-    // lpnDx (lpnDx[i]: characters 0 to i), how many fit into nMaxExtent in
-    // *lpnFit (when given), the whole size in *lpSize.
+    // One measuring of the first n characters: the widths of the prefixes in
+    // lpnDx (lpnDx[i]: characters 0 to i), the whole size in *lpSize. With
+    // lpnFit, *lpnFit is how many fit into nMaxExtent and only their widths
+    // are given; without it, every prefix's.
     BOOL GetTextExtentExPoint(LPCSTR s, int n, int nMaxExtent, LPINT lpnFit, LPINT lpnDx, LPSIZE lpSize) const
     {
         return ::GetTextExtentExPointA(m_hAttribDC, s, n, nMaxExtent, lpnFit, lpnDx, lpSize);

@@ -65,6 +65,16 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              EXPECT_EQ(std::string(items[1]->text, items[1]->length), "cccc dddd");
              EXPECT_EQ(items[1]->bounds.top, ch);
          }},
+        {"a word that fills the line exactly keeps its blank's width in its run",
+         "aaaa bbbb cc", 20 + 4 * cw + 20, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             auto items = t.TextItems();
+             ASSERT_EQ(items.size(), 3u);
+             EXPECT_EQ(std::string(items[0]->text, items[0]->length), "aaaa ");
+             EXPECT_EQ(items[0]->width, 5 * cw);
+             EXPECT_EQ(items[1]->width, 5 * cw);
+             EXPECT_EQ(items[2]->width, 2 * cw);
+         }},
         {"a paragraph break leaves Paragraph Break pixels between the lines; a rule one before and one after it",
          "one<P>two<HR>three", 300, nullptr,
          [&](Layout& t, CWinvindeDoc*) {
