@@ -84,9 +84,24 @@ void CWinvindeView::PaintText(CDC* dc, HitRegionList* anchors, LineItem* item)
     int length = item->length;
     while (length > 0 && item->text[length - 1] == '\t')
         --length;
-    // Tabs expand from the run's start, as layout measured them.
-    if (length > 0)
+    if (length > 0 && std::memchr(item->text, '\t', length)) {
+        // Tabs expand from the run's start, as layout measured them.
         dc->TabbedTextOut(item->x, item->y, item->text, length, 0, nullptr, item->x);
+    } else if (length > 0) {
+        // Each character where measuring put it: Wine draws some faces a
+        // little narrower than it measures them, which would open gaps
+        // between runs.
+        if ((int)advances_.size() < length)
+            advances_.resize(length);
+        SIZE size;
+        if (dc->GetTextExtentExPoint(item->text, length, 0, nullptr, advances_.data(), &size)) {
+            for (int i = length - 1; i > 0; --i)
+                advances_[i] -= advances_[i - 1];
+            dc->ExtTextOut(item->x, item->y, 0, nullptr, item->text, length, advances_.data());
+        } else {
+            dc->TextOut(item->x, item->y, item->text, length);
+        }
+    }
     if (old)
         dc->SelectObject(old);
 }

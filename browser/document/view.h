@@ -100,6 +100,7 @@ private:
     BOOL repaintRequested_ = FALSE; // OnDraw was asked for again meanwhile
     BOOL firstPalette_ = FALSE;     // the next picture palette goes to the foreground
     std::vector<LineNode*> lines_;
+    std::vector<int> advances_;     // of the run being drawn
 
     struct StyleFontEntry {
         StyleRecord* style;

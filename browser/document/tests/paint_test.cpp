@@ -159,6 +159,26 @@ TEST_F(Painting, TrailingTabsAreNotDrawnAndInnerTabsReachTheStops)
               0);
 }
 
+TEST_F(Painting, RunsAreDrawnAsWideAsTheyWereMeasured)
+{
+    // A face Wine draws narrower than it measures at this size.
+    qortest::WriteFile(Document_settingsFile(), "[Normal Font]\r\nFaceName=Liberation Serif\r\nHeight=-16\r\n");
+    CWinvindeDoc* doc = Build("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii <B>next</B>");
+    ASSERT_TRUE(Show(doc, 600, 100));
+    Canvas canvas = Paint();
+    LineItem* run = TextItems().front();
+    LineItem* next = RunOf("next");
+    ASSERT_TRUE(run && next);
+    RECT ink = Rect(run->x, run->y, next->x, run->y + run->height);
+    int right = -1;
+    for (int x = ink.left; x < ink.right; ++x)
+        for (int y = ink.top; y < ink.bottom; ++y)
+            if (canvas.At(x, y) == RGB(0, 0, 0))
+                right = x;
+    // The last 'i' ends within a blank and a pixel of where the next run starts.
+    EXPECT_GE(right, next->x - charWidth - 2);
+}
+
 TEST_F(Painting, RulesAreEtchedAcrossTheWindow)
 {
     CWinvindeDoc* doc = Build("above<HR>below");

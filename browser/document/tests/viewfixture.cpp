@@ -93,9 +93,14 @@ CWinvindeView* ViewTest::Show(CWinvindeDoc* doc, int width, int height)
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(CWinvindeView);
         // The view has a border of one pixel on each side.
-        if (!frame->Create(nullptr, "view test", WS_POPUP, CRect(0, 0, width + 2, height + 2), nullptr, nullptr, 0,
-                           &context)) {
+        CRect outer(0, 0, width + 2, height + 2);
+        AdjustWindowRectEx(&outer, frameStyle, FALSE, 0);
+        outer.OffsetRect(-outer.left, -outer.top);
+        if (!frame->Create(nullptr, "View", frameStyle, outer, nullptr, nullptr, 0, &context)) {
             ADD_FAILURE() << "no frame";
+            if (!frame->m_hWnd)
+                delete frame;
+            frame = nullptr;
             return nullptr;
         }
         view = (CWinvindeView*)frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
@@ -111,7 +116,9 @@ CWinvindeView* ViewTest::Show(CWinvindeDoc* doc, int width, int height)
 
 void ViewTest::Resize(int width, int height)
 {
-    frame->SetWindowPos(nullptr, 0, 0, width + 2, height + 2, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    CRect outer(0, 0, width + 2, height + 2);
+    AdjustWindowRectEx(&outer, frame->GetStyle(), FALSE, 0);
+    frame->SetWindowPos(nullptr, 0, 0, outer.Width(), outer.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     frame->RecalcLayout();
 }
 

@@ -35,8 +35,10 @@ public:
 
     // The page through the SGML parser, the HTML stream and the builder.
     CWinvindeDoc* Build(const std::string& html, LPCSTR address = "http://host.example/dir/page.html");
-    // A view whose client area is width x height, showing `doc`.
+    // A view whose client area is width x height, showing `doc`, in a frame
+    // of frameStyle (a hidden pop-up unless set) at the screen's top left.
     CWinvindeView* Show(CWinvindeDoc* doc, int width, int height);
+    DWORD frameStyle = WS_POPUP;
     void Resize(int width, int height);
     // OnDraw into a memory DC as a paint would call it (white background).
     Canvas Paint();
