@@ -7,6 +7,14 @@
 
 namespace {
 
+std::string repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 class Layout : public ViewTest {
 protected:
     // The image element of the page's first picture.
@@ -28,12 +36,19 @@ protected:
 };
 
 bool isImage(const LineItem* item) { return item->image != nullptr; }
+bool isControl(const LineItem* item) { return item->control != nullptr; }
 bool isRule(const LineItem* item) { return item->kind == LINE_ITEM_RULE; }
 
 TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
 {
     const int cw = charWidth, ch = charHeight;
     ASSERT_GT(cw, 0);
+    // A field of 15 characters and 24 pixels, as the form module makes it.
+    CInputElement field;
+    field.width = 15 * cw;
+    field.height = 24;
+    field.state = 1;
+    CHyperTextObj* fieldElement = nullptr;
     struct Case {
         const char* name;
         std::string html;
@@ -191,6 +206,47 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              std::vector<std::pair<int, int>> expected = {{40, MARKER_BULLET}, {60, MARKER_BULLET}, {40, 1}};
              EXPECT_EQ(markers, expected);
          }},
+        {"a control that does not fit after the text starts the next line, centred on the text",
+         "before<P>after", 20 + 20 * cw,
+         [&](Layout&, CWinvindeDoc* doc) {
+             fieldElement = new CHyperTextObj;
+             fieldElement->kind = ELEMENT_FORM;
+             fieldElement->object = &field;
+             fieldElement->style = doc->firstElement->style;
+             fieldElement->next = doc->firstElement->next;
+             doc->firstElement->next = fieldElement;
+         },
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* before = t.RunOf("before");
+             LineItem* after = t.RunOf("after");
+             LineItem* placed = FirstOf(t.Lines(), isControl);
+             ASSERT_TRUE(before && after && placed);
+             EXPECT_EQ(placed->x, 20);
+             EXPECT_EQ(placed->bounds.top, before->bounds.bottom);
+             EXPECT_EQ(placed->bounds.left, 22);
+             EXPECT_EQ(placed->bounds.right, 20 + field.width + 10);
+             const int f = field.height + 4 - ch;
+             EXPECT_EQ(placed->bounds.bottom - placed->bounds.top, ch + f / 2 * 2);
+             EXPECT_EQ(placed->y, placed->bounds.top + ch / 2 + f / 2 - field.height / 2);
+             EXPECT_EQ(fieldElement->bounds.left, 20);
+             EXPECT_EQ(after->bounds.top, placed->bounds.bottom + 10);
+             fieldElement->object = nullptr;
+         }},
+        {"list markers carry the item number in the list's numbering",
+         "<OL STYLE=a>" + repeat("<LI>x", 27) + "</OL><OL STYLE=I>" + repeat("<LI>y", 9) + "</OL>", 400, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             std::vector<std::string> last;
+             for (const LineView& line : t.Lines())
+                 for (LineItem* item : line.items)
+                     if (item->marker > 0) {
+                         char text[LIST_MARKER_MAX + 2];
+                         ListNumber_format(item->marker, item->element->listKind, text, sizeof text);
+                         last.push_back(text);
+                     }
+             ASSERT_EQ(last.size(), 36u);
+             EXPECT_EQ(last[26], "aa.");
+             EXPECT_EQ(last[35], "IX.");
+         }},
         {"a PRE run keeps its tabs, measured to the default stops",
          "<PRE>a\tb</PRE>", 400, nullptr,
          [&](Layout& t, CWinvindeDoc* doc) {
@@ -214,49 +270,9 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
         ASSERT_TRUE(Show(doc, c.width, 400));
         Paint();
         c.check(*this, doc);
-        view->SetDocument(nullptr);
+        CloseView();
         DocCache_deleteAll();
     }
-}
-
-TEST_F(Layout, AControlTakesItsPlaceInTheFlow)
-{
-    CWinvindeDoc* doc = Build("before<P>after");
-    ASSERT_TRUE(doc);
-    // A field of 15 characters and 24 pixels after "before", as the form
-    // module makes it.
-    CInputElement field;
-    field.width = 15 * charWidth;
-    field.height = 24;
-    field.state = 1;
-    CHyperTextObj* control = new CHyperTextObj;
-    control->kind = ELEMENT_FORM;
-    control->object = &field;
-    control->style = doc->firstElement->style;
-    control->next = doc->firstElement->next;
-    doc->firstElement->next = control;
-
-    ASSERT_TRUE(Show(doc, 20 + 20 * charWidth, 300));
-    Paint();
-    LineItem* before = RunOf("before");
-    LineItem* after = RunOf("after");
-    LineItem* placed = nullptr;
-    for (const LineView& line : Lines())
-        for (LineItem* item : line.items)
-            if (item->control)
-                placed = item;
-    ASSERT_TRUE(before && after && placed);
-    // It does not fit after "before": it starts the next line.
-    EXPECT_EQ(placed->x, 20);
-    EXPECT_EQ(placed->bounds.top, before->bounds.bottom);
-    EXPECT_EQ(placed->bounds.left, 22);
-    EXPECT_EQ(placed->bounds.right, 20 + field.width + 10);
-    int H = charHeight, f = field.height + 4 - H;
-    EXPECT_EQ(placed->bounds.bottom - placed->bounds.top, H + f / 2 * 2);
-    EXPECT_EQ(placed->y, placed->bounds.top + H / 2 + f / 2 - field.height / 2);
-    EXPECT_EQ(control->bounds.left, 20);
-    EXPECT_EQ(after->bounds.top, placed->bounds.bottom + 10);
-    control->object = nullptr;
 }
 
 TEST(ListNumbers, MarkersCarryTheListNumberingAndAFullStop)

@@ -195,3 +195,34 @@ TEST_F(Painting, RulesAreEtchedAcrossTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HitRegions, TheFirstRectangleHoldingAPointWinsAndLongChainsEmptyAtOnce)
+{
+    HitRegionList list;
+    CHyperTextObj* a = reinterpret_cast<CHyperTextObj*>(0x10);
+    CHyperTextObj* b = reinterpret_cast<CHyperTextObj*>(0x20);
+    EXPECT_EQ(list.Find(CPoint(0, 0)), nullptr);
+    list.Add(RECT{0, 0, 10, 10}, a);
+    list.Add(RECT{5, 5, 20, 20}, b);
+    struct Case {
+        POINT point;
+        CHyperTextObj* found;
+    } cases[] = {{{0, 0}, a}, {{7, 7}, a}, {{9, 9}, a}, {{10, 10}, b}, {{19, 19}, b}, {{20, 20}, nullptr}, {{-1, 3}, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(list.Find(c.point), c.found) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(list.RemoveAll(), 0);
+    EXPECT_EQ(list.Find(CPoint(7, 7)), nullptr);
+    EXPECT_TRUE(IsRectEmpty(&list.rect));
+    // A page's worth of regions and more: added at once, removed without nesting.
+    for (int i = 0; i < 200000; ++i)
+        list.Add(RECT{i, 0, i + 1, 1}, (i % 2) ? a : b);
+    EXPECT_EQ(list.Find(CPoint(199999, 0)), a);
+    list.RemoveAll();
+    list.Add(RECT{1, 1, 2, 2}, b);
+    EXPECT_EQ(list.Find(CPoint(1, 1)), b);
+    EXPECT_EQ(list.next, nullptr);
+}
+
+} // namespace

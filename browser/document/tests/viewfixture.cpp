@@ -61,12 +61,17 @@ void ViewTest::SetUp()
     Layout_resetStats();
 }
 
-void ViewTest::TearDown()
+void ViewTest::CloseView()
 {
     if (frame)
         frame->DestroyWindow();   // the frame and the view delete themselves
     frame = nullptr;
     view = nullptr;
+}
+
+void ViewTest::TearDown()
+{
+    CloseView();
     browserOptions = savedOptions_;
     DocumentTest::TearDown();
 }

@@ -40,6 +40,8 @@ public:
     CWinvindeView* Show(CWinvindeDoc* doc, int width, int height);
     DWORD frameStyle = WS_POPUP;
     void Resize(int width, int height);
+    // The frame and its view gone; the next Show makes new ones.
+    void CloseView();
     // OnDraw into a memory DC as a paint would call it (white background).
     Canvas Paint();
     std::vector<LineView> Lines() const;
