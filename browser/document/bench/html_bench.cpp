@@ -8,6 +8,7 @@
 #include "anchor.h"
 #include "style.h"
 #include "qorbench.h"
+#include "benchpage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +21,6 @@ using namespace bench;
 namespace {
 
 const size_t kPageSize = 5u << 20;
-
-
-
-std::string makePage()
-{
-    std::string page = "<HTML><HEAD><TITLE>Bench</TITLE></HEAD><BODY>\n";
-    for (int n = 0; page.size() < kPageSize; ++n) {
-        page += "<H2>Section " + std::to_string(n) + "</H2>\n<P>Some text with <B>bold</B> and <I>italic</I> words, "
-                "a <A HREF=\"page" + std::to_string(n) + ".html\">link</A> and &amp; an entity.\n"
-                "<UL><LI>first item<LI>second <A HREF=\"#s" + std::to_string(n) + "\">item</A><LI>third</UL>\n"
-                "<PRE>  preformatted   text\n  line two &lt;x&gt;\n</PRE>\n"
-                "<OL><LI>one<LI>two</OL><P>Closing paragraph of the section.\n";
-    }
-    return page + "</BODY></HTML>\n";
-}
 
 std::string g_settings;
 LPCSTR settingsFile() { return g_settings.c_str(); }
@@ -65,7 +51,7 @@ int main()
     DocCache_setHooks(CWinvindeDoc::CacheHooks());
     DocCache_configure(DOCCACHE_COUNT, 1);
 
-    std::string page = makePage();
+    std::string page = Bench_htmlPage(kPageSize);
     if (FILE* f = std::fopen(winPath(dir + "/page.html").c_str(), "wb")) {
         std::fwrite(page.data(), 1, page.size(), f);
         std::fclose(f);

@@ -16,6 +16,7 @@
 #include "style.h"
 #include "view.h"
 #include "qorbench.h"
+#include "benchpage.h"
 
 #include <cstdio>
 #include <string>
@@ -25,19 +26,6 @@ using namespace bench;
 namespace {
 
 const size_t kPageSize = 5u << 20;
-
-std::string makePage()
-{
-    std::string page = "<HTML><HEAD><TITLE>Bench</TITLE></HEAD><BODY>\n";
-    for (int n = 0; page.size() < kPageSize; ++n) {
-        page += "<H2>Section " + std::to_string(n) + "</H2>\n<P>Some text with <B>bold</B> and <I>italic</I> words, "
-                "a <A HREF=\"page" + std::to_string(n) + ".html\">link</A> and &amp; an entity.\n"
-                "<UL><LI>first item<LI>second <A HREF=\"#s" + std::to_string(n) + "\">item</A><LI>third</UL>\n"
-                "<PRE>  preformatted   text\n  line two &lt;x&gt;\n</PRE>\n"
-                "<OL><LI>one<LI>two</OL><P>Closing paragraph of the section.\n";
-    }
-    return page + "</BODY></HTML>\n";
-}
 
 std::string g_settings;
 LPCSTR settingsFile() { return g_settings.c_str(); }
@@ -135,25 +123,14 @@ int main()
     std::string dir = unixPath(cwd) + "/layout";
     CreateDirectoryA(winPath(dir).c_str(), nullptr);
     g_settings = winPath(dir + "/qorvdl.ini");
-    // The faces a reader might choose.
-    std::string settings;
-    for (LPCSTR name : Style_names) {
-        std::string style = name;
-        bool fixed = style == "Preformatted" || style == "Example" || style == "Listing";
-        bool heading = style.rfind("Heading", 0) == 0;
-        settings += "[" + style + " Font]\r\nFaceName=" +
-                    (fixed ? "Liberation Mono" : heading ? "Liberation Sans" : "Liberation Serif") +
-                    "\r\nHeight=" + (heading ? "-20" : "-16") + "\r\n";
-    }
-    if (FILE* f = std::fopen(g_settings.c_str(), "wb")) {
-        std::fputs(settings.c_str(), f);
+    // The settings of a new user: every style in its default face and size.
+    if (FILE* f = std::fopen(g_settings.c_str(), "wb"))
         std::fclose(f);
-    }
     Document_setHooks(&kHooks);
     DocCache_setHooks(CWinvindeDoc::CacheHooks());
     DocCache_configure(DOCCACHE_COUNT, 1);
 
-    std::string page = makePage();
+    std::string page = Bench_htmlPage(kPageSize);
     const std::string file = dir + "/page.html";
     if (FILE* f = std::fopen(winPath(file).c_str(), "wb")) {
         std::fwrite(page.data(), 1, page.size(), f);

@@ -1,5 +1,9 @@
 #include "docfixture.h"
 
+#include "anchor.h"
+#include "htmlstream.h"
+#include "stream.h"
+
 #include <cstdio>
 
 FakeFrame g_frame;
@@ -83,6 +87,21 @@ CWinvindeDoc* DocumentTest::Newest()
 {
     const DocCacheEntry* entry = DocCache_count() > 0 ? DocCache_entryAt(0) : nullptr;
     return entry ? entry->document : nullptr;
+}
+
+CWinvindeDoc* BuildPage(const std::string& html, LPCSTR address)
+{
+    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate(address), nullptr);
+    EXPECT_NE(stream, nullptr);
+    if (!stream)
+        return nullptr;
+    for (size_t at = 0; at < html.size(); at += 2048) {
+        size_t n = html.size() - at < 2048 ? html.size() - at : 2048;
+        stream->isa->put_block(stream, html.data() + at, (int)n);
+    }
+    stream->isa->abort(stream);
+    stream->isa->free(stream);
+    return DocumentTest::Newest();
 }
 
 std::string DumpElement(const CHyperTextObj* e)

@@ -26,6 +26,8 @@ class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+public:
     // The most recent document of the cache (null when none).
     static CWinvindeDoc* Newest();
 };
@@ -33,6 +35,10 @@ protected:
 // One line per element, only the fields that differ from a fresh element:
 //   P L R (breaks and rule) s=<style> b i u a=<align> list=<kind>/<level>
 //   item=<number>/<kind> href=<href> name=<name> img=<source> ... "text"
+// The page through the real chain (SGML parser, HTML stream, builder), fed
+// in pieces as the copy loop hands them over: the newest document of the cache.
+CWinvindeDoc* BuildPage(const std::string& html, LPCSTR address);
+
 std::string DumpElement(const CHyperTextObj* element);
 std::string Dump(const CWinvindeDoc* doc);
 int ElementCount(const CWinvindeDoc* doc);

@@ -22,23 +22,7 @@ const char kPage[] = "http://host.example/dir/page.html";
 
 class Html : public DocumentTest {
 protected:
-    // The page through the real chain: SGML parser, HTML stream, builder.
-    CWinvindeDoc* Build(const std::string& html, LPCSTR address = kPage)
-    {
-        Anchor* anchor = Anchor_findOrCreate(address);
-        Stream* stream = Html_toPresent(nullptr, anchor, nullptr);
-        EXPECT_NE(stream, nullptr);
-        if (!stream)
-            return nullptr;
-        // In pieces, as the copy loop hands them over.
-        for (size_t at = 0; at < html.size(); at += 2048) {
-            size_t n = html.size() - at < 2048 ? html.size() - at : 2048;
-            stream->isa->put_block(stream, html.data() + at, (int)n);
-        }
-        stream->isa->abort(stream);
-        stream->isa->free(stream);
-        return Newest();
-    }
+    CWinvindeDoc* Build(const std::string& html, LPCSTR address = kPage) { return BuildPage(html, address); }
     std::string BuildDump(const std::string& html) { return Dump(Build(html)); }
     // The parser reports a comment left open at the end in a box.
     qortest::FunnelRecorder boxes;

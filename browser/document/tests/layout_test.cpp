@@ -49,6 +49,13 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
     field.height = 24;
     field.state = 1;
     CHyperTextObj* fieldElement = nullptr;
+    // The page's picture as if decoded: 40 by 60 pixels.
+    auto decoded40x60 = [](Layout&, CWinvindeDoc* doc) {
+        CMyImage* image = (CMyImage*)FirstImage(doc)->object;
+        image->hasBitmap = 1;
+        image->width = 40;
+        image->height = 60;
+    };
     struct Case {
         const char* name;
         std::string html;
@@ -121,13 +128,7 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              EXPECT_EQ(y->bounds.top, 2 * ch);
          }},
         {"a picture taller than the text with ALIGN=bottom pushes the text down to its frame's bottom",
-         "<IMG SRC=a.gif ALIGN=bottom>text", 300,
-         [](Layout&, CWinvindeDoc* doc) {
-             CMyImage* image = (CMyImage*)FirstImage(doc)->object;
-             image->hasBitmap = 1;
-             image->width = 40;
-             image->height = 60;
-         },
+         "<IMG SRC=a.gif ALIGN=bottom>text", 300, decoded40x60,
          [&](Layout& t, CWinvindeDoc*) {
              LineItem* picture = FirstOf(t.Lines(), isImage);
              LineItem* text = t.RunOf("text");
@@ -140,13 +141,7 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              EXPECT_EQ(picture->image->displaySize.y, 4);
          }},
         {"with ALIGN=top the text stays at the top and the line grows below",
-         "<IMG SRC=a.gif ALIGN=top>text", 300,
-         [](Layout&, CWinvindeDoc* doc) {
-             CMyImage* image = (CMyImage*)FirstImage(doc)->object;
-             image->hasBitmap = 1;
-             image->width = 40;
-             image->height = 60;
-         },
+         "<IMG SRC=a.gif ALIGN=top>text", 300, decoded40x60,
          [&](Layout& t, CWinvindeDoc*) {
              LineItem* picture = FirstOf(t.Lines(), isImage);
              LineItem* text = t.RunOf("text");

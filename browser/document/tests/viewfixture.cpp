@@ -1,7 +1,4 @@
 #include "viewfixture.h"
-#include "anchor.h"
-#include "htmlstream.h"
-#include "stream.h"
 
 #include <algorithm>
 
@@ -78,17 +75,7 @@ void ViewTest::TearDown()
 
 CWinvindeDoc* ViewTest::Build(const std::string& html, LPCSTR address)
 {
-    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate(address), nullptr);
-    EXPECT_NE(stream, nullptr);
-    if (!stream)
-        return nullptr;
-    for (size_t at = 0; at < html.size(); at += 2048) {
-        size_t n = html.size() - at < 2048 ? html.size() - at : 2048;
-        stream->isa->put_block(stream, html.data() + at, (int)n);
-    }
-    stream->isa->abort(stream);
-    stream->isa->free(stream);
-    return Newest();
+    return BuildPage(html, address);
 }
 
 CWinvindeView* ViewTest::Show(CWinvindeDoc* doc, int width, int height)
