@@ -28,6 +28,14 @@ BOOL isWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Far beyond any page, and far from where 32-bit coordinates wrap.
+const long kFarthest = 0x3FFFFFFF;
+
+long Advance(long at, long by)
+{
+    return (long)std::clamp<int64_t>((int64_t)at + by, -kFarthest, kFarthest);
+}
+
 BOOL onlyWhiteSpace(const char* text, int length)
 {
     for (int i = 0; i < length; ++i)
@@ -291,7 +299,10 @@ public:
     PageLayout(CWinvindeView* view, CDC* dc, CWinvindeDoc* doc, const CRect& client, long bandTop, long bandBottom)
         : view_(view), dc_(dc), doc_(doc), client_(client), bandTop_(bandTop), bandBottom_(bandBottom)
     {
-        paragraphBreak_ = (int)GetPrivateProfileIntA("Default Spacing", "Paragraph Break", 10, Document_settingsFile());
+        // A negative spacing would run the lines back up the page.
+        paragraphBreak_ = std::clamp((int)GetPrivateProfileIntA("Default Spacing", "Paragraph Break", 10,
+                                                                 Document_settingsFile()),
+                                     0, 32767);
     }
 
     void Start(StyleRecord* normal)
@@ -374,7 +385,7 @@ void PageLayout::FinishLine()
     if (!LineHasItems())
         return;
     long top = y_;
-    y_ += Line_finish(line_, dc_, client_.Width(), fontHeight_);
+    y_ = Advance(y_, Line_finish(line_, dc_, client_.Width(), fontHeight_));
     Append(line_, top, y_);
     NewLine();
 }
@@ -453,7 +464,7 @@ void PageLayout::Wrap(CHyperTextObj* element, const char* text, int length)
         }
         Line_addText(text + p, end - p, x_, y_, element, style_, line_, width, fontHeight_);
         lineHasContent_ = TRUE;
-        x_ += width;
+        x_ = Advance(x_, width);
         Widen(x_);
         if (end >= length)
             return;
@@ -475,7 +486,7 @@ void PageLayout::PlaceControl(CHyperTextObj* element)
     element->bounds.top = y_;
     Line_addControl(control, x_, y_, element, line_);
     lineHasContent_ = TRUE;
-    x_ += control->width + 5;
+    x_ = Advance(x_, control->width + 5);
     Widen(x_);
 }
 
@@ -508,7 +519,7 @@ void PageLayout::PlaceImage(CHyperTextObj* element)
     element->bounds.top = y_;
     Line_addImage(image, x_, y_, element, line_);
     lineHasContent_ = TRUE;
-    x_ += image->width + 8;
+    x_ = Advance(x_, image->width + 8);
     Widen(x_);
 }
 
@@ -553,7 +564,7 @@ void PageLayout::PlaceText(CHyperTextObj* element, CHyperTextObj* following)
         CSize size = dc_->GetTabbedTextExtent(text, length, 0, nullptr);
         Line_addText(text, length, x_, y_, element, style_, line_, size.cx, fontHeight_);
         lineHasContent_ = TRUE;
-        x_ += size.cx;
+        x_ = Advance(x_, size.cx);
         Widen(x_);
     } else {
         int width = Measure(text, length, nullptr);
@@ -571,7 +582,7 @@ void PageLayout::Run()
             FinishLine();
             x_ = 0;
             if (element->rule || element->paragraphBreak)
-                y_ += paragraphBreak_;
+                y_ = Advance(y_, paragraphBreak_);
         }
         first = FALSE;
         if (element->rule) {
@@ -581,7 +592,7 @@ void PageLayout::Run()
             NewLine();
             if (!line_)
                 break;
-            y_ += paragraphBreak_;
+            y_ = Advance(y_, paragraphBreak_);
         }
         if (element->style)
             style_ = element->style;
@@ -623,7 +634,7 @@ void PageLayout::Run()
             element->bounds.bottom = y_ + lineHeight_;
         } else if (element->lineBreak || element->paragraphBreak) {
             // Consecutive breaks leave empty lines.
-            y_ += lineHeight_;
+            y_ = Advance(y_, lineHeight_);
         }
         element = following;
     }
