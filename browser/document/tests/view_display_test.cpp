@@ -187,6 +187,29 @@ TEST_F(ViewOnScreen, AFixturePageShowsRewrapsWhenResizedAndScrollsByArrowAndThum
             blue += ScreenPixel(CPoint(link->x + dx - scroll.x, link->y + dy - scroll.y)) == RGB(0, 0, 255);
     EXPECT_GT(blue, 20);
 
+    // The pictures are drawn where they were laid out, in their colours;
+    // the linked JPEG in its frame.
+    const COLORREF grey = RGB(192, 192, 192);
+    int pictures = 0;
+    for (const LineView& line : Lines())
+        for (LineItem* item : line.items) {
+            if (!item->image)
+                continue;
+            ++pictures;
+            CMyImage* image = item->image;
+            int inked = 0, total = 0;
+            for (int dy = 0; dy < image->height; dy += 2)
+                for (int dx = 0; dx < image->width; dx += 2, ++total) {
+                    COLORREF c = ScreenPixel(CPoint(item->x + 4 + dx - scroll.x, item->y + 4 + dy - scroll.y));
+                    inked += image->bitmapKind == 2 ? c == RGB(0, 0, 0) : c != grey;
+                }
+            EXPECT_GT(inked * 10, total * (image->bitmapKind == 2 ? 1 : 8)) << image->GetSource();
+            if (item->element->href) {
+                EXPECT_EQ(ScreenPixel(CPoint(item->x + 2 - scroll.x, item->y + 10 - scroll.y)), RGB(0, 0, 255));
+            }
+        }
+    EXPECT_EQ(pictures, 3);
+
     // Narrower by its corner: the paragraph takes more lines.
     LineItem* paragraph = RunStarting("This paragraph");
     ASSERT_TRUE(paragraph);
