@@ -97,6 +97,19 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              EXPECT_EQ(items[1]->width, 5 * cw);
              EXPECT_EQ(items[2]->width, 2 * cw);
          }},
+        {"a blank between two marked words parts them; blanks at a line's start or end are dropped",
+         "<P> <B>bold</B> <I>italic</I> <BR>next", 400, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* bold = t.RunOf("bold");
+             LineItem* italic = t.RunOf("italic");
+             LineItem* next = t.RunOf("next");
+             ASSERT_TRUE(bold && italic && next);
+             EXPECT_EQ(bold->x, 20);
+             EXPECT_EQ(italic->x, 20 + 5 * cw);
+             EXPECT_EQ(next->x, 20);
+             EXPECT_EQ(t.Lines().size(), 2u);
+             EXPECT_EQ(t.Lines()[0].items.size(), 3u);
+         }},
         {"a paragraph break leaves Paragraph Break pixels between the lines; a rule one before and one after it",
          "one<P>two<HR>three", 300, nullptr,
          [&](Layout& t, CWinvindeDoc*) {
