@@ -452,7 +452,10 @@ void tokenise(SGMLParser* parser, int c)
             appendName(parser, c);
             break;
         }
-        if (c == ' ')
+        // White space before the '>' is allowed: generated pages break their
+        // end tags across lines ("</H1\n>"), and a lost end tag would leave
+        // the rest of the page in a heading or a link.
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             break;
         if (c != '>') {
             parser->state = JUNK_TAG;

@@ -254,6 +254,31 @@ TEST_F(Html, RealPagesKeepTheirWordsApartAndTheirTextClean)
     EXPECT_GE(pairsSeen, 500u);
 }
 
+// Generated pages break their end tags across lines ("</H1\n>"): the
+// heading still ends there, and the text after it is plain text.
+TEST_F(Html, EndTagsBrokenAcrossLinesStillEndTheirElements)
+{
+    std::string file = "Z:\\usr\\share\\doc\\base-passwd\\users-and-groups.html";
+    std::string html = qortest::ReadFile(file);
+    ASSERT_FALSE(html.empty()) << file;
+    ASSERT_NE(html.find("</H1\n>"), std::string::npos);
+    DocCache_deleteAll();
+    CWinvindeDoc* doc = Build(html, "http://docs.example/users-and-groups.html");
+    ASSERT_NE(doc, nullptr);
+    int plain = 0;
+    for (const CHyperTextObj* e = doc->firstElement; e; e = e->next) {
+        if (!e->text || !e->style)
+            continue;
+        std::string run = (LPCSTR)*e->text;
+        if (run.find("The Debian base-passwd package") != std::string::npos ||
+            run.find("contains the master versions") != std::string::npos) {
+            EXPECT_STREQ(e->style->name, "Normal") << run;
+            ++plain;
+        }
+    }
+    EXPECT_GT(plain, 0);
+}
+
 TEST_F(Html, BaseRedirectsLinksAndImages)
 {
     CWinvindeDoc* doc = Build("<BASE HREF=\"http://base.example/b/\"><A HREF=x.html>x</A><IMG SRC=i.gif>"

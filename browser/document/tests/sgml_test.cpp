@@ -138,7 +138,7 @@ const Case kCases[] = {
     {"B is transparent for entities", "<TITLE><B>&amp;</B></TITLE>", "<TITLE> <B> &amp; </B> </TITLE>"},
     {"B at top level", "<B>x</B>", "<B> 'x' </B>"},
     {"B end without start", "x</B>", "'x' </B>"},
-    {"end tag with newline is junk", "<A HREF=x>t</A\n>u", "<A 2=x> 'tu'"},
+    {"end tag with a line break or tab before >", "<A HREF=x>t</A\r\n>u<B>v</B\t>w", "<A 2=x> 't' </A> 'u' <B> 'v' </B> 'w'"},
     {"end tag with blank", "<A>t</A >u", "<A> 't' </A> 'u'"},
     {"end tag of element not open", "<UL><LI>x</OL>y", "<UL> <LI> 'xy'"},
     {"end tag pops inner elements", "<UL><LI>a<OL><LI>b</UL>c", "<UL> <LI> 'a' <OL> <LI> 'b' </OL> </UL> 'c'"},
