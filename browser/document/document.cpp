@@ -443,6 +443,11 @@ void CWinvindeDoc::ParagraphBreak(int alignment)
 void CWinvindeDoc::LineBreak(int alignment)
 {
     CHyperTextObj* element = FreshElement(FRESH_PLAIN);
+    // A break on a line that a break began and nothing filled ends that line
+    // empty: "<BR><BR>" leaves an empty line, as pages written for any
+    // browser expect. Paragraph breaks still fold into one.
+    if (element && element->lineBreak && !element->paragraphBreak)
+        element = NewElementAfterCurrent();
     if (element) {
         element->SetHref(currentAnchor);
         element->SetLineBreak();

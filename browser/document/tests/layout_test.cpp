@@ -140,6 +140,16 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
              EXPECT_EQ(x->bounds.bottom, ch);
              EXPECT_EQ(y->bounds.top, 2 * ch);
          }},
+        {"two line breaks in a row leave one empty line, blanks between them or not",
+         "x<BR><BR>y<BR>\n<BR>z", 300, nullptr,
+         [&](Layout& t, CWinvindeDoc*) {
+             LineItem* x = t.RunOf("x");
+             LineItem* y = t.RunOf("y");
+             LineItem* z = t.RunOf("z");
+             ASSERT_TRUE(x && y && z);
+             EXPECT_EQ(y->bounds.top, x->bounds.top + 2 * ch);
+             EXPECT_EQ(z->bounds.top, y->bounds.top + 2 * ch);
+         }},
         {"a picture taller than the text with ALIGN=bottom pushes the text down to its frame's bottom",
          "<IMG SRC=a.gif ALIGN=bottom>text", 300, decoded40x60,
          [&](Layout& t, CWinvindeDoc*) {
