@@ -3,6 +3,7 @@
 #include "trellis.h"
 #include "support.h"
 #include "qortest.h"
+#include "tlhost.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,9 @@ class Trellis : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        library_ = LoadLibraryA((qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\TRELLIS.DLL").c_str());
+        library_ = tltest::LoadTrellis();
         ASSERT_TRUE(library_);
-        module_ = (HINSTANCE)LoadLibraryExA((qortest::ProgramDir() + "TLTESTRS.NLS").c_str(), nullptr,
-                                            LOAD_LIBRARY_AS_DATAFILE);
+        module_ = tltest::LoadTemplates();
         ASSERT_TRUE(module_);
         WNDCLASSA wc{};
         wc.style = CS_GLOBALCLASS;
