@@ -39,8 +39,7 @@ std::string takeString(char* text)
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 bool isLocalHost(const std::string& host)
@@ -227,28 +226,6 @@ const StreamClass kFileWriterClass = {"FileWriter", writerFree, writerAbort,
 void FileAccess_setHooks(const FileHooks* hooks)
 {
     g_hooks = hooks ? *hooks : FileHooks{};
-}
-
-void FileAccess_register()
-{
-    static AccessMethod ftp = {"ftp", FileAccess_load};
-    static AccessMethod file = {"file", FileAccess_load};
-    Access_addProtocol(&ftp);
-    Access_addProtocol(&file);
-}
-
-void FileAccess_fillAccessHooks(AccessHooks* hooks)
-{
-    if (hooks)
-        hooks->FileAccess_load = FileAccess_load;
-}
-
-void FileAccess_fillFormatHooks(FormatHooks* hooks)
-{
-    if (!hooks)
-        return;
-    hooks->FileAccess_saveToFile = FileAccess_saveToFile;
-    hooks->Viewer_saveAndRun = Viewer_saveAndRun;
 }
 
 char* FileAccess_localName(LPCSTR address)
@@ -523,8 +500,12 @@ std::string Viewer_command(LPCSTR command, LPCSTR fileName)
     return result;
 }
 
-Stream* FileAccess_saveToFile(Presentation*, Anchor* anchor, Stream*)
+Stream* FileAccess_saveToFile(Presentation*, Anchor* anchor, Stream* sink)
 {
+    // A load that has its destination already (Load To Disk) is not asked
+    // for another one.
+    if (sink)
+        return sink;
     char* address = Anchor_addressOf(anchor);
     std::string suggested = Viewer_localFile(address);
     winmem_free(address);
@@ -540,16 +521,19 @@ Stream* FileAccess_saveToFile(Presentation*, Anchor* anchor, Stream*)
     return FileWriter_new(handle);
 }
 
+LPCSTR Viewer_tempDirectory()
+{
+    static std::string directory;
+    char buffer[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
+    directory = n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string(".\\");
+    return directory.c_str();
+}
+
 Stream* Viewer_saveAndRun(Presentation* presentation, Anchor* anchor, Stream*)
 {
-    std::string directory;
-    if (g_hooks.tempDirectory && g_hooks.tempDirectory())
-        directory = g_hooks.tempDirectory();
-    else {
-        char buffer[MAX_PATH];
-        DWORD n = GetTempPathA(sizeof buffer, buffer);
-        directory = n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string(".\\");
-    }
+    LPCSTR folder = g_hooks.tempDirectory ? g_hooks.tempDirectory() : nullptr;
+    std::string directory = folder ? folder : Viewer_tempDirectory();
     if (directory.empty() || directory.back() != '\\')
         directory += '\\';
 

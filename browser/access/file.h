@@ -20,16 +20,8 @@ struct FileHooks {
     void (*rememberTempFile)(LPCSTR name);
     // The folder of the viewer files, with a trailing '\' (default: the system's).
     LPCSTR (*tempDirectory)();
-    LPCSTR (*settingsFile)();  // the browser's settings file ("qorvdl.ini" when unset)
 };
 void FileAccess_setHooks(const FileHooks* hooks);  // null: every slot empty
-
-// Adds "file" and "ftp" (files of this machine; other hosts go on to the
-// FTP client) to the front of the load manager's protocol table.
-void FileAccess_register();
-// Puts this module's routines into the load manager's and the format table's slots.
-void FileAccess_fillAccessHooks(AccessHooks* hooks);
-void FileAccess_fillFormatHooks(FormatHooks* hooks);
 
 enum {
     FILE_COMPONENT_LENGTH = 12,  // longest last name component that is opened
@@ -68,6 +60,8 @@ Stream* FileWriter_new(HFILE handle);
 
 Stream* FileAccess_saveToFile(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* Viewer_saveAndRun(Presentation* presentation, Anchor* anchor, Stream* sink);
+// The system's folder of temporary files, with its trailing '\\'.
+LPCSTR Viewer_tempDirectory();
 
 // A short file name made from the address: at most 8 safe characters (letters,
 // digits, '_', '-') of its last path part, a '.' and at most 3 of its suffix.

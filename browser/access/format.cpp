@@ -106,9 +106,7 @@ void freeRows(WList& list)
 
 void registerViewers()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    if (!file || !*file)
-        file = "qorvdl.ini";
+    LPCSTR file = Shell_settingsFile();
     for (int n = 0;; ++n) {
         char key[32], type[FORMAT_TYPE_LENGTH + 1], command[FORMAT_TYPE_LENGTH + 1];
         std::snprintf(key, sizeof key, "TYPE%d", n);

@@ -43,7 +43,6 @@ struct FormatHooks {
     int (*LoadError_report)(Stream* sink, int status, LPCSTR message);
     void (*logoNextFrame)();      // the frame's logo moves one picture
     void (*logoStopAnimation)();
-    LPCSTR (*settingsFile)();     // the browser's settings file ("qorvdl.ini" when unset)
 };
 void Format_setHooks(const FormatHooks* hooks);  // null: every slot empty
 

@@ -1,6 +1,6 @@
 # The FTP client.
 target_sources(qorvdl_access PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ftp.cpp)
-list(APPEND ACCESS_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gopher.rc)
+list(APPEND ACCESS_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_test.cpp)
 
 # vsftpd as root on 127.0.0.1 over the fixture tree, for anonymous users and
 # the system user qorftp (ftpvsftpd.sh makes it). It has no PAM file of its

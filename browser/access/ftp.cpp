@@ -83,8 +83,7 @@ void wipe(std::string& secret)
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }

@@ -18,7 +18,6 @@ struct FtpHooks {
     // typed (a winmem string) after OK, null after Cancel.
     char* (*loginDialog)(LPCSTR login);
     void (*logoNextFrame)();   // the frame's logo moves one picture
-    LPCSTR (*settingsFile)();  // the browser's settings file ("qorvdl.ini" when unset)
 };
 void FtpAccess_setHooks(const FtpHooks* hooks);  // null: every slot empty
 

@@ -306,12 +306,6 @@ void Gopher_setHooks(const GopherHooks* hooks)
     g_hooks = hooks ? *hooks : GopherHooks{};
 }
 
-void Gopher_fillAccessHooks(AccessHooks* hooks)
-{
-    if (hooks)
-        hooks->Gopher_load = Gopher_load;
-}
-
 std::string Gopher_unescape(const std::string& text)
 {
     std::string result;

@@ -32,8 +32,6 @@ struct GopherHooks {
     void (*logoNextFrame)();  // the frame's logo moves one picture
 };
 void Gopher_setHooks(const GopherHooks* hooks);  // null: every slot empty
-// Puts Gopher_load into the load manager's slot.
-void Gopher_fillAccessHooks(AccessHooks* hooks);
 
 enum : int16_t {
     GOPHER_EMPTY_ADDRESS = -2,

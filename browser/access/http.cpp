@@ -23,7 +23,6 @@ std::string postContentType;
 namespace {
 
 HttpHooks g_hooks;
-AccessMethod g_method = {"http", Http_load};
 
 enum { STATUS_LINE_LIMIT = 32767 };
 enum { READING_STATUS = 0, PASSING_ON = 1, NO_CHAIN = 2 };
@@ -300,11 +299,6 @@ int16_t failWithSocketError(SOCKET s, LPCSTR text)
 void Http_setHooks(const HttpHooks* hooks)
 {
     g_hooks = hooks ? *hooks : HttpHooks{};
-}
-
-void Http_register()
-{
-    Access_addProtocol(&g_method);
 }
 
 int Http_composeRequest(std::string& request, LPCSTR address, std::string& charge, int sinkFlag)

@@ -30,5 +30,3 @@ int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
 // dialog, HTTP_BAD_ADDRESS when the address carries a CR, LF or control byte.
 int Http_composeRequest(std::string& request, LPCSTR address, std::string& charge, int sinkFlag);
 Stream* HTTPStreamer_new(Presentation* presentation, Anchor* anchor, Stream* sink);
-// Adds "http" to the front of the load manager's protocol table.
-void Http_register();

@@ -21,8 +21,7 @@ NewsHooks g_hooks;
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 // Any byte below a blank (CR, LF, tab and the other controls) in an address.
@@ -121,12 +120,6 @@ void News_setHooks(const NewsHooks* hooks)
     News_closeSocket();
     newsState.ready = 0;
     newsState.canXgtitle = newsState.canXover = 0;
-}
-
-void News_fillAccessHooks(AccessHooks* hooks)
-{
-    hooks->News_load = News_load;
-    hooks->News_loadPost = News_loadPost;
 }
 
 int News_initHost()

@@ -22,12 +22,11 @@ typedef int16_t (*ComposeSender)(LPCSTR host, LPCSTR from, LPCSTR recipient, LPC
 enum { COMPOSE_ERROR_SIZE = 512 };
 
 // What the news code needs outside the library; an empty slot gives no page,
-// no option, no window, no view address and the default settings file.
+// no option, no window and no view address.
 struct NewsHooks {
     StreamConverter Html_toPresent;
     int (*extendedNews)();    // the Extended News Parsing option
     LPCSTR (*viewAddress)();  // the address of the document in the main frame's view
-    LPCSTR (*settingsFile)(); // the browser's settings file ("qorvdl.ini" when unset)
     // The compose window (mode 1: news), owned by the main frame; it deletes
     // itself when it closes.
     void* (*Compose_new)(int mode);
@@ -39,7 +38,6 @@ struct NewsHooks {
 // Also forgets the news host and closes the connection, so that the next
 // load reads the settings again.
 void News_setHooks(const NewsHooks* hooks);
-void News_fillAccessHooks(AccessHooks* hooks);
 
 enum : int16_t {
     NEWS_NO_HOST = -27,

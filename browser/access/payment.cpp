@@ -29,8 +29,7 @@ static_assert(sizeof kAlphabet == 65, "64 characters");
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 std::string profile(LPCSTR section, LPCSTR key, LPCSTR fallback = "")
@@ -80,14 +79,7 @@ Constants constants()
 
 unsigned nextRandom()
 {
-    if (g_hooks.random)
-        return g_hooks.random();
-    if (!g_seeded) {
-        g_seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-        g_seeded = true;
-    }
-    g_seed = g_seed * 1103515245u + 12345u;
-    return g_seed >> 8;
+    return g_hooks.random ? g_hooks.random() : Payment_random();
 }
 
 std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
@@ -117,6 +109,21 @@ std::string proxyHost(const std::string& proxy)
 void Payment_setHooks(const PaymentHooks* hooks)
 {
     g_hooks = hooks ? *hooks : PaymentHooks{};
+}
+
+unsigned Payment_random()
+{
+    if (!g_seeded) {
+        g_seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+        g_seeded = true;
+    }
+    g_seed = g_seed * 1103515245u + 12345u;
+    return g_seed >> 8;
+}
+
+int Payment_hostName(char* name, int size)
+{
+    return gethostname(name, size);
 }
 
 bool Payment_isKnownMethod(LPCSTR method)
@@ -262,7 +269,7 @@ std::string Payment_chargeKey(bool& addressKey)
         std::string host = proxyHost(profile("proxy information", "http_proxy"));
         if (host.empty()) {
             char name[PAYMENT_KEY_LENGTH + 1] = "";
-            int failed = g_hooks.hostName ? g_hooks.hostName(name, sizeof name) : gethostname(name, sizeof name);
+            int failed = (g_hooks.hostName ? g_hooks.hostName : Payment_hostName)(name, sizeof name);
             name[sizeof name - 1] = '\0';
             if (failed == 0)
                 host = name;

@@ -19,12 +19,14 @@ struct PaymentHooks {
     // The Payment Required dialog, its fields filled from [Billing]: 1 after
     // OK with the fields as checked (empty: Cancel).
     int (*runDialog)(LPCSTR cost, LPCSTR host, PaymentFields* fields);
-    LPCSTR (*settingsFile)();                 // "qorvdl.ini"
     LPCSTR (*emailAddress)();                 // none
     int (*hostName)(char* name, int size);    // gethostname
     unsigned (*random)();                     // a generator seeded at first use
 };
 void Payment_setHooks(const PaymentHooks* hooks);  // null: every slot empty
+// What the empty slots use: a generator seeded at first use, and gethostname.
+unsigned Payment_random();
+int Payment_hostName(char* name, int size);
 
 enum {
     PAYMENT_KEY_LENGTH = 119,

@@ -1,39 +1,27 @@
 // The plain-text stream.
 #include "plaintext.h"
+#include "anchor.h"
+#include "builder.h"
+#include "document.h"
+#include "htmlstream.h"
+#include "sgml.h"
+#include "style.h"
 #include "winmem.h"
 
 #include <cstring>
-#include <string>
+
+static_assert(PLAINTEXT_SOURCE_LIMIT == DOCUMENT_SOURCE_LIMIT && PLAINTEXT_STAGE == DOCUMENT_SOURCE_STAGE,
+              "the plain-text source is the document source");
 
 namespace {
 
-PlainTextHooks g_hooks;
-std::string g_staging;
-uint16_t g_staged;
-
 struct PlainTextStream : Stream {
-    Stream* builder;
+    DocBuilder* builder;
 };
 
-void flushStaging()
+DocBuilder* builderOf(Stream* stream)
 {
-    if (!g_staging.empty() && g_hooks.sourceAppend)
-        g_hooks.sourceAppend(g_staging.data(), (int)g_staging.size());
-    g_staging.clear();
-    g_staged = 0;
-}
-
-void keepSource(int character)
-{
-    if (g_hooks.sourceLength && g_hooks.sourceLength() >= PLAINTEXT_SOURCE_LIMIT)
-        return;
-    if (g_staged >= PLAINTEXT_STAGE)
-        flushStaging();
-    if (character == '\n')
-        g_staging += "\r\n";
-    else
-        g_staging += (char)character;
-    ++g_staged;
+    return ((PlainTextStream*)stream)->builder;
 }
 
 void putCharacter(Stream* stream, int character)
@@ -41,21 +29,17 @@ void putCharacter(Stream* stream, int character)
     character &= 0xFF;
     if (character == 0)
         return;
-    keepSource(character);
-    Stream* builder = ((PlainTextStream*)stream)->builder;
-    if (builder->isa->put_character)
-        builder->isa->put_character(builder, character);
+    // The source keeps the text with CR LF line ends, staged and bounded.
+    DocumentSource_putCharacter(character);
+    DocBuilder_putCharacter(builderOf(stream), character);
 }
 
 void putString(Stream* stream, LPCSTR text)
 {
     if (!text)
         return;
-    if (g_hooks.sourceAppend)
-        g_hooks.sourceAppend(text, (int)std::strlen(text));
-    Stream* builder = ((PlainTextStream*)stream)->builder;
-    if (builder->isa->put_string)
-        builder->isa->put_string(builder, text);
+    DocumentSource_append(text, (int)std::strlen(text));
+    DocBuilder_putText(builderOf(stream), text);
 }
 
 void putBlock(Stream* stream, const char* bytes, int length)
@@ -66,18 +50,19 @@ void putBlock(Stream* stream, const char* bytes, int length)
 
 int abortStream(Stream* stream)
 {
-    Stream* builder = ((PlainTextStream*)stream)->builder;
-    if (builder->isa->abort)
-        builder->isa->abort(builder);
+    DocBuilder_endAppend(builderOf(stream));
     return 0;
 }
 
+// The builder stays with its document, which frees it.
 void freeStream(Stream* stream)
 {
-    flushStaging();
-    Stream* builder = ((PlainTextStream*)stream)->builder;
-    if (builder->isa->free)
-        builder->isa->free(builder);
+    DocumentSource_flush();
+    DocBuilder* builder = builderOf(stream);
+    if (builder && builder->document)
+        builder->document->SetBuilder(builder);
+    else
+        DocBuilder_free(builder);
     winmem_free(stream);
 }
 
@@ -85,27 +70,19 @@ const StreamClass kPlainTextClass = {"SocketWriter", freeStream, abortStream, pu
 
 } // namespace
 
-void PlainText_setHooks(const PlainTextHooks* hooks)
-{
-    g_hooks = hooks ? *hooks : PlainTextHooks{};
-}
-
-void PlainText_fillFormatHooks(FormatHooks* hooks)
-{
-    if (hooks)
-        hooks->PlainText_present = PlainText_present;
-}
-
 Stream* PlainText_present(Presentation*, Anchor* anchor, Stream*)
 {
     PlainTextStream* stream = (PlainTextStream*)winmem_allocZeroed(1, sizeof(PlainTextStream));
     if (!stream)
         return nullptr;
-    Stream* builder = g_hooks.newBuilder ? g_hooks.newBuilder(anchor, "Example") : nullptr;
-    if (!builder || !builder->isa) {
+    HtmlStyles_ensure();
+    DocBuilder* builder = DocBuilder_new(anchor ? Anchor_parentOf(anchor) : nullptr, nullptr);
+    if (!builder) {
         winmem_free(stream);
         return nullptr;
     }
+    DocBuilder_setStyle(builder, StyleSheet_find(StyleSheet_get(), "Example"), 0);
+    DocBuilder_beginAppend(builder);
     stream->isa = &kPlainTextClass;
     stream->builder = builder;
     return stream;

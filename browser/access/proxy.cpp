@@ -1,5 +1,6 @@
 // The proxy table.
 #include "proxy.h"
+#include "services.h"
 #include "winmem.h"
 #include "records.h"
 
@@ -72,7 +73,7 @@ void ProxyTable_setSettingsFile(LPCSTR path)
 
 LPCSTR ProxyTable_settingsFile()
 {
-    return g_settingsFile.empty() ? "qorvdl.ini" : g_settingsFile.c_str();
+    return g_settingsFile.empty() ? Shell_settingsFile() : g_settingsFile.c_str();
 }
 
 void ProxyTable_rebuild()

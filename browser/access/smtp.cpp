@@ -17,8 +17,7 @@ MailHooks g_hooks;
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 std::string loadText(UINT id, LPCSTR fallback) { return Shell_loadString(id, fallback); }
@@ -178,12 +177,6 @@ std::string trimmed(const std::string& text)
 void Mail_setHooks(const MailHooks* hooks)
 {
     g_hooks = hooks ? *hooks : MailHooks{};
-}
-
-void Mail_fillAccessHooks(AccessHooks* hooks)
-{
-    if (hooks)
-        hooks->Mailto_load = Mailto_load;
 }
 
 std::string Smtp_date(const SYSTEMTIME& local, int offsetMinutes)

@@ -21,10 +21,8 @@ struct MailHooks {
     // 1 with the encoded data and its content type when a form submission is
     // pending for this load (either may be null), else 0.
     int (*pendingForm)(LPCSTR* data, LPCSTR* contentType);
-    LPCSTR (*settingsFile)();  // the browser's settings file ("qorvdl.ini" when unset)
 };
 void Mail_setHooks(const MailHooks* hooks);  // null: every slot empty
-void Mail_fillAccessHooks(AccessHooks* hooks);
 
 enum {
     SMTP_PORT = 25,

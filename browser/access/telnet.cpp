@@ -12,14 +12,11 @@
 
 namespace {
 
-TelnetHooks g_hooks;
-
 const char kCaption[] = "Telnet/Rlogin/Tn3270";
 
 LPCSTR settingsFile()
 {
-    LPCSTR file = g_hooks.settingsFile ? g_hooks.settingsFile() : nullptr;
-    return file && *file ? file : "qorvdl.ini";
+    return Shell_settingsFile();
 }
 
 std::string takeString(char* text)
@@ -58,16 +55,6 @@ void exclaim(const std::string& text)
 
 } // namespace
 
-void Telnet_setHooks(const TelnetHooks* hooks)
-{
-    g_hooks = hooks ? *hooks : TelnetHooks{};
-}
-
-void Telnet_fillAccessHooks(AccessHooks* hooks)
-{
-    if (hooks)
-        hooks->Telnet_load = Telnet_load;
-}
 
 int16_t Telnet_load(LPCSTR physical, ParentAnchor*, FormatAtom*, Stream* sink, int16_t, LPCSTR)
 {

@@ -3,11 +3,6 @@
 #pragma once
 #include "loadmgr.h"
 
-struct TelnetHooks {
-    LPCSTR (*settingsFile)();  // the browser's settings file ("qorvdl.ini" when unset)
-};
-void Telnet_setHooks(const TelnetHooks* hooks);  // null: every slot empty
-void Telnet_fillAccessHooks(AccessHooks* hooks);
 
 enum {
     TELNET_VIEWER_LENGTH = 63,

@@ -5,6 +5,7 @@
 #include "afxwin.h"
 #include "afxgdi.h"
 #include "style.h"
+#include "hooks.h"
 
 #include <cstdint>
 
@@ -14,22 +15,6 @@ struct DocCacheHooks;
 class CInputElement;
 class CWinvindeDoc;
 
-// What the document needs of the frame and of the forms, which live
-// outside the engine. The application fills it in; an empty slot does nothing.
-struct DocumentFrameHooks {
-    // CMainFrame::AddWindowHistory; called only while the frame exists.
-    void (*AddWindowHistory)(LPCSTR address);
-    // The frame's search bar shown or hidden, its layout recalculated when
-    // that changes what is seen; TRUE when it did.
-    BOOL (*ShowSearchBar)(BOOL show);
-    // The forms of the page.
-    void (*BeginForm)(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);
-    int (*AddFormField)(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,
-                        int maxlength, int align);
-    void (*PutFieldCharacter)(CWinvindeDoc* doc, int ch);
-};
-void Document_setFrameHooks(const DocumentFrameHooks* hooks);  // null: every slot empty
-const DocumentFrameHooks* Document_frameHooks();
 
 // Element kinds.
 enum { ELEMENT_TEXT = 1, ELEMENT_IMAGE = 2, ELEMENT_FORM = 3 };

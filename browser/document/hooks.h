@@ -1,15 +1,33 @@
 // What the document engine needs of the browser around it: the frame's main
-// window and the settings file. The application fills the record in at
-// start-up; tests point it at their own.
+// window, its history and search bar, and the forms of a page. The program
+// fills the records in at start-up.
 #pragma once
 #include <windows.h>
 
+class CWinvindeDoc;
+
 struct DocumentHooks {
     HWND (*mainWindow)();     // owner of the engine's message boxes, or null
-    LPCSTR (*settingsFile)(); // path of the browser's settings file
 };
-void Document_setHooks(const DocumentHooks* hooks);  // null: no window, "qorvdl.ini"
+void Document_setHooks(const DocumentHooks* hooks);  // null: no window
 
 HWND Document_mainWindow();
-// The settings file every profile read of the engine goes to ("qorvdl.ini" when unset).
+// The browser's settings file (Shell_settingsFile).
 LPCSTR Document_settingsFile();
+
+// What the document needs of the frame and of the forms, which live
+// outside the engine; an empty slot does nothing.
+struct DocumentFrameHooks {
+    // CMainFrame::AddWindowHistory; called only while the frame exists.
+    void (*AddWindowHistory)(LPCSTR address);
+    // The frame's search bar shown or hidden, its layout recalculated when
+    // that changes what is seen; TRUE when it did.
+    BOOL (*ShowSearchBar)(BOOL show);
+    // The forms of the page.
+    void (*BeginForm)(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);
+    int (*AddFormField)(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,
+                        int maxlength, int align);
+    void (*PutFieldCharacter)(CWinvindeDoc* doc, int ch);
+};
+void Document_setFrameHooks(const DocumentFrameHooks* hooks);  // null: every slot empty
+const DocumentFrameHooks* Document_frameHooks();

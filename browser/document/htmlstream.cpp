@@ -808,13 +808,3 @@ int LoadError_report(Stream*, int status, LPCSTR)
     return -status;
 }
 
-void HtmlStreams_fillFormatHooks(FormatHooks* hooks)
-{
-    if (!hooks)
-        return;
-    hooks->Html_toC = Html_toC;
-    hooks->Html_toPlain = Html_toPlain;
-    hooks->Html_toPresent = Html_toPresent;
-    hooks->PlainToHtml_new = PlainToHtml_new;
-    hooks->LoadError_report = LoadError_report;
-}

@@ -64,6 +64,3 @@ Stream* Html_toPlain(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* Html_toC(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* PlainToHtml_new(Presentation* presentation, Anchor* anchor, Stream* sink);
 int LoadError_report(Stream* sink, int status, LPCSTR message);
-
-// The converter slots of the conversion table this module serves.
-void HtmlStreams_fillFormatHooks(FormatHooks* hooks);

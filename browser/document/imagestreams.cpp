@@ -300,10 +300,3 @@ Stream* InlineJPEGStream_new(Presentation*, Anchor*, Stream*)
     return (Stream*)s;
 }
 
-void ImageStreams_fillHooks(FormatHooks* hooks)
-{
-    hooks->InlineImageWriter = InlineImageWriter_new;
-    hooks->XBMImageWriter = XBMImageWriter_new;
-    hooks->InlineJPEGStream = InlineJPEGStream_new;
-    hooks->AuStream = AuStream_new;
-}

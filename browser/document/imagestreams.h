@@ -28,6 +28,3 @@ constexpr uint32_t IMAGE_BLOCK_STEP = 32768;
 Stream* InlineImageWriter_new(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* XBMImageWriter_new(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* InlineJPEGStream_new(Presentation* presentation, Anchor* anchor, Stream* sink);
-
-// Fills the picture and sound converters' slots of the conversion hooks.
-void ImageStreams_fillHooks(FormatHooks* hooks);

@@ -11,12 +11,13 @@
 
 namespace {
 
-const ShellFrameHooks* g_frame;
+ShellFrameHooks g_frame;
 HINSTANCE g_resources;
+std::string g_settingsFile;
 
 HWND mainWindow()
 {
-    return g_frame && g_frame->mainWindow ? g_frame->mainWindow() : nullptr;
+    return g_frame.mainWindow ? g_frame.mainWindow() : nullptr;
 }
 
 std::string loadText(UINT id) { return Shell_loadString(id); }
@@ -35,7 +36,17 @@ UINT execTextId(UINT code)
 
 void Shell_setFrameHooks(const ShellFrameHooks* hooks)
 {
-    g_frame = hooks;
+    g_frame = hooks ? *hooks : ShellFrameHooks{};
+}
+
+void Shell_setSettingsFile(LPCSTR path)
+{
+    g_settingsFile = path ? path : "";
+}
+
+LPCSTR Shell_settingsFile()
+{
+    return g_settingsFile.empty() ? "qorvdl.ini" : g_settingsFile.c_str();
 }
 
 void Shell_setResourceInstance(HINSTANCE instance)
@@ -57,8 +68,8 @@ HINSTANCE Shell_resourceInstance()
 
 void Status_setText(LPCSTR text)
 {
-    if (mainWindow() && g_frame->setStatusText)
-        g_frame->setStatusText(text ? text : "");
+    if (mainWindow() && g_frame.setStatusText)
+        g_frame.setStatusText(text ? text : "");
 }
 
 void Status_setTextId(UINT id)

@@ -12,7 +12,11 @@ struct ShellFrameHooks {
     HWND (*mainWindow)();                    // the main window, or null
     void (*setStatusText)(LPCSTR text);      // pane 0 of the status bar, painted at once
 };
-void Shell_setFrameHooks(const ShellFrameHooks* hooks);
+void Shell_setFrameHooks(const ShellFrameHooks* hooks);  // null: every slot empty
+// The browser's settings file, which every profile read and write of the
+// browser goes to; the application names it at start-up ("qorvdl.ini" until then).
+void Shell_setSettingsFile(LPCSTR path);  // null or empty: "qorvdl.ini"
+LPCSTR Shell_settingsFile();
 // The module whose string table the services read (default: the program).
 void Shell_setResourceInstance(HINSTANCE instance);
 HINSTANCE Shell_resourceInstance();

@@ -35,30 +35,51 @@ std::string winPath(const std::string& path)
     return w;
 }
 
-bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs)
+bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs, std::string* why)
 {
+    std::string errors = marker + ".err";
     DeleteFileA(winPath(marker).c_str());
-    std::string line = "Z:\\bin\\sh -c \"" + command + "; touch '" + marker + "'\"";
+    DeleteFileA(winPath(errors).c_str());
+    // The status goes into the marker in one rename, so it is never read half-written.
+    std::string line = "Z:\\bin\\sh -c \"( " + command + " ) 2> '" + errors + "'; echo $? > '" + marker +
+                       ".tmp'; mv '" + marker + ".tmp' '" + marker + "'\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back(0);
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        if (why)
+            *why = "cannot start /bin/sh";
         return false;
+    }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     for (DWORD waited = 0; waited < waitMs; waited += 10) {
-        if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
+        if (GetFileAttributesA(winPath(marker).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            std::string status = readFile(marker);
+            if (std::atoi(status.c_str()) == 0 && !status.empty() && status[0] == '0')
+                return true;
+            if (why) {
+                std::string text = readFile(errors);
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                if (text.size() > 300)
+                    text = "..." + text.substr(text.size() - 300);
+                *why = "exit status " + std::to_string(std::atoi(status.c_str())) + (text.empty() ? "" : ": " + text);
+            }
+            return false;
+        }
         Sleep(10);
     }
+    if (why)
+        *why = "did not end within " + std::to_string(waitMs / 1000) + " s";
     return false;
 }
 
-bool shell(const std::string& command, const std::string& dir, DWORD waitMs)
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs, std::string* why)
 {
-    return shellMarked("cd '" + dir + "' && " + command, dir + "/done.marker", waitMs);
+    return shellMarked("cd '" + dir + "' && " + command, dir + "/done.marker", waitMs, why);
 }
 
 std::string readFile(const std::string& path)
@@ -109,17 +130,25 @@ Received plainRecv(int port, const std::string& request, int block)
     return got;
 }
 
-double toolSeconds(const std::string& command, const std::string& dir)
+double toolSeconds(const std::string& command, const std::string& dir, std::string* why)
 {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
-        std::string timed = "s=$(date +%s%N); " + command + " >/dev/null 2>&1; e=$(date +%s%N); echo $((e-s)) > took.txt";
-        if (!shell(timed, dir, 120000))
+        // The command's own status is the run's: a missing or failing tool is no time.
+        std::string timed = "s=$(date +%s%N); " + command + " >/dev/null; t=$?; e=$(date +%s%N); echo $((e-s)) > took.txt;"
+                            " exit $t";
+        std::string reason;
+        if (!shell(timed, dir, 120000, &reason)) {
+            if (why)
+                *why = command + ": " + reason;
             return 0;
+        }
         double t = std::atof(readFile(dir + "/took.txt").c_str()) / 1e9;
         if (t > 0 && t < best)
             best = t;
     }
+    if (best >= 1e9 && why)
+        *why = command + ": no time was measured";
     return best < 1e9 ? best : 0;
 }
 

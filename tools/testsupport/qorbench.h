@@ -11,10 +11,13 @@ double now();  // seconds
 std::string unixPath(std::string path);         // Z:\a\b -> /a/b
 std::string winPath(const std::string& path);   // /a/b -> Z:\a\b
 // Runs a shell command in `dir` (a Linux path); Wine cannot wait on a Linux
-// process, so the command leaves a marker file. False when it did not end in time.
-bool shell(const std::string& command, const std::string& dir, DWORD waitMs);
+// process, so the command leaves a marker file with its exit status. True
+// when it ended in time with status 0; otherwise `why` (when given) says
+// what happened: the status and the end of what the command wrote to its
+// error output, or that it did not end.
+bool shell(const std::string& command, const std::string& dir, DWORD waitMs, std::string* why = nullptr);
 // The same with the marker file named (a Linux path) and no change of folder.
-bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs);
+bool shellMarked(const std::string& command, const std::string& marker, DWORD waitMs, std::string* why = nullptr);
 std::string readFile(const std::string& unixPath);
 // A TCP port of 127.0.0.1 that nothing listens on (Windows Sockets must be started).
 int freeLoopbackPort();
@@ -29,8 +32,9 @@ struct Received {
 };
 Received plainRecv(int port, const std::string& request, int block);
 const int kBigRecvBlock = 16 << 20;
-// Seconds a Linux command takes, best of three, as the shell measures it; 0 on failure.
-double toolSeconds(const std::string& command, const std::string& dir);
+// Seconds a Linux command takes, best of three, as the shell measures it; 0
+// when it is missing or fails, with the reason in `why`.
+double toolSeconds(const std::string& command, const std::string& dir, std::string* why = nullptr);
 
 // Best of three runs of `run` (which returns false on failure), in seconds; 0 on failure.
 template <class F>

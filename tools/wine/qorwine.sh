@@ -22,16 +22,49 @@ fi
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+# Process ids of the wineservers of prefix $1, however often its folder was
+# made again: their environment names it.
+servers_of() {
+  local p=$1 pid
+  for pid in $(pgrep -x wineserver64 2>/dev/null; pgrep -x wineserver 2>/dev/null); do
+    { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$p" && echo "$pid"
+  done
+  return 0
+}
+
+running() {
+  [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null
+}
+
+# Ends the servers of prefix $1 and waits until they are gone: an ending
+# server still writes the prefix's registry, and a prefix deleted or copied
+# meanwhile is left without a kernel32.dll that loads.
+end_server() {
+  local p=$1 pids pid i
+  pids=$(servers_of "$p")
+  WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+  WINEPREFIX="$p" "$WINESERVER" -w >/dev/null 2>&1 || true
+  for pid in $pids; do
+    running "$pid" && kill -TERM "$pid" 2>/dev/null
+    for i in $(seq 1 600); do running "$pid" || break; sleep 0.05; done
+    if running "$pid"; then echo "qorwine: the server $pid of $p does not end" >&2; return 1; fi
+  done
+  return 0
+}
+
 template() {
   local dir=$1 t=$1/template
   mkdir -p "$dir"
   exec 9>"$dir/.template.lock"
   flock 9
   if [ ! -f "$t/.booted" ]; then
+    end_server "$t"
+    end_server "$t.new"
     rm -rf "$t" "$t.new"
     mkdir -p "$t.new"
     (unset DISPLAY; WINEPREFIX="$t.new" "$WINE" wineboot -i >/dev/null 2>&1 || true
      WINEPREFIX="$t.new" "$WINESERVER" -w)
+    end_server "$t.new"
     [ -f "$t.new/system.reg" ] || { echo "qorwine: wineboot failed in $t.new" >&2; exit 1; }
     mkdir -p "$t.new/drive_c/windows/Fonts"
     for f in /usr/share/wine/fonts/* /usr/share/fonts/truetype/liberation/*.ttf; do
@@ -65,7 +98,7 @@ REG
 start() {
   local kind=$1 dir=$2 p=$2/$1
   template "$dir"
-  WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+  end_server "$p"
   rm -rf "$p"
   cp -a "$dir/template" "$p"
   user_settings "$kind" >> "$p/user.reg"
@@ -87,8 +120,7 @@ start() {
 }
 
 stop() {
-  local p=$2/$1
-  WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+  end_server "$2/$1"
 }
 
 run() {

@@ -3,7 +3,12 @@
 // under Wine from the same server and beside curl; and MD5 beside md5sum.
 // Linux programs run through Z:\bin\sh; Wine cannot wait on them, so each
 // command leaves a marker file when it is done.
-#include "ws11.h"
+//
+// MD5 and md5sum do the same work: each reads the same 200 MB file from the
+// warm cache and digests it, md5sum as a process the shell starts and times;
+// md5sum's start-up alone (on an empty file) is printed beside it.
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "file.h"
 #include "format.h"
 #include "http.h"
@@ -28,9 +33,9 @@ namespace {
 double NowSeconds() { return bench::now(); }
 std::string UnixPath(const std::string& path) { return bench::unixPath(path); }
 std::string WinPath(const std::string& path) { return bench::winPath(path); }
-bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
+bool Shell(const std::string& command, const std::string& marker, DWORD waitMs, std::string* why = nullptr)
 {
-    return bench::shellMarked(command, marker, waitMs);
+    return bench::shellMarked(command, marker, waitMs, why);
 }
 std::string ReadText(const std::string& path) { return bench::readFile(path); }
 
@@ -70,23 +75,14 @@ std::string FileDigest(const std::string& unixPath, long long* size)
 
 HWND desktop() { return GetDesktopWindow(); }
 void ignoreStatus(LPCSTR) {}
-Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
-Stream* dropInlineImage(Presentation*, Anchor*, Stream*) { return nullptr; }
 
+// The engine as it ships, with a frame whose status bar shows nothing: the
+// progress texts cost what they cost in the browser.
 void SetUpLoadPath()
 {
-    static FormatHooks formats = {};
-    formats.MIMEParser_new = MIMEParser_new;
-    formats.HTTPStreamer_new = HTTPStreamer_new;
-    formats.InlineImageWriter = dropInlineImage;
-    formats.FileAccess_saveToFile = passToSink;
-    Format_setHooks(&formats);
-    static AccessHooks access = {};
-    access.ProxyTable_lookup = ProxyTable_lookupCopy;
-    Access_setHooks(&access);
-    Http_register();
-    static const ShellFrameHooks frame = {desktop, ignoreStatus};
-    Shell_setFrameHooks(&frame);
+    EngineHooks hooks = Engine_wiring();
+    hooks.shellFrame = {desktop, ignoreStatus};
+    Engine_install(hooks);
     requestMethod = REQUEST_GET;
     http10Requests = 1;
 }
@@ -166,39 +162,46 @@ double CeilingRun(int port)
     return got.bytes > kFetchSize ? got.mbPerSecond() : 0;
 }
 
+std::string g_peerError;
+
 double CurlRun(const std::string& dir, const std::string& address)
 {
     std::string speed = dir + "/curl.txt";
-    std::string command = "curl -s -o /dev/null -w '%{speed_download}' " + address + " > '" + speed + "'";
-    if (!Shell(command, dir + "/curl.done", 120000))
+    std::string command = "curl -s -S -o /dev/null -w '%{speed_download}' " + address + " > '" + speed + "'";
+    if (!Shell(command, dir + "/curl.done", 120000, &g_peerError)) {
+        g_peerError = "curl: " + g_peerError;
         return 0;
+    }
     return std::atof(ReadText(speed).c_str()) / 1048576.0;
 }
 
-double Md5Run(const std::vector<char>& bytes, const std::string& want)
+// MB/s of reading and digesting the file; 0 when the digest differs.
+double Md5Run(const std::string& file, const std::string& want)
 {
     double start = NowSeconds();
-    Md5Context context;
-    Md5_init(&context);
-    const size_t block = 1 << 20;
-    for (size_t at = 0; at < bytes.size(); at += block)
-        Md5_update(&context, bytes.data() + at, std::min(block, bytes.size() - at));
-    unsigned char digest[16];
-    Md5_final(&context, digest);
+    long long size = 0;
+    bool same = FileDigest(file, &size) == want;
     double took = NowSeconds() - start;
-    return Hex(digest) == want ? bytes.size() / 1048576.0 / took : 0;
+    return same && size == kDigestSize ? size / 1048576.0 / took : 0;
 }
 
-// md5sum on the (cached) file, timed inside the shell.
-double Md5sumRun(const std::string& dir, const std::string& file)
+// Seconds of md5sum on a file, timed inside the shell; 0 when it fails.
+double Md5sumSeconds(const std::string& dir, const std::string& file)
 {
     std::string out = dir + "/md5sum.txt";
-    std::string command = "a=$(date +%s%N); md5sum '" + file + "' >/dev/null; b=$(date +%s%N); echo $((b - a)) > '"
-                          + out + "'";
-    if (!Shell(command, dir + "/md5sum.done", 60000))
+    std::string command = "a=$(date +%s%N); md5sum '" + file + "' >/dev/null; s=$?; b=$(date +%s%N); echo $((b - a)) > '"
+                          + out + "'; exit $s";
+    if (!Shell(command, dir + "/md5sum.done", 60000, &g_peerError)) {
+        g_peerError = "md5sum: " + g_peerError;
         return 0;
-    double ns = std::atof(ReadText(out).c_str());
-    return ns > 0 ? kDigestSize / 1048576.0 / (ns / 1e9) : 0;
+    }
+    return std::atof(ReadText(out).c_str()) / 1e9;
+}
+
+double Md5sumRun(const std::string& dir, const std::string& file)
+{
+    double seconds = Md5sumSeconds(dir, file);
+    return seconds > 0 ? kDigestSize / 1048576.0 / seconds : 0;
 }
 
 template <class F>
@@ -260,8 +263,13 @@ int Fetch(const std::string& dir)
     if (curl > 0)
         std::printf("http_fetch_vs_curl: %.2f\n", fetch / curl);
     int result = 0;
-    if (fetch <= 0 || disk <= 0 || ceiling <= 0 || curl <= 0) {
+    if (fetch <= 0 || disk <= 0 || ceiling <= 0) {
         std::printf("error: a fetch failed or did not arrive byte-exact\n");
+        result = 1;
+    }
+    // The peer fails the benchmark: a missing figure is no comparison.
+    if (curl <= 0) {
+        std::printf("error: %s\n", g_peerError.empty() ? "curl measured no speed" : g_peerError.c_str());
         result = 1;
     }
     DeleteFileA(WinPath(out).c_str());
@@ -279,28 +287,32 @@ int Digest(const std::string& dir)
         return 1;
     }
     std::string want = FirstWord(ReadText(dir + "/md5-input.md5"));
-    std::vector<char> bytes((size_t)kDigestSize);
-    FILE* f = std::fopen(WinPath(file).c_str(), "rb");
-    size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-    if (f)
-        std::fclose(f);
+    std::string empty = dir + "/md5-empty.bin";
+    if (FILE* made0 = std::fopen(WinPath(empty).c_str(), "wb"))
+        std::fclose(made0);
     int result = 0;
-    if (got != bytes.size()) {
-        std::printf("error: cannot read the digest input\n");
+    // Both sides read the file just written: the cache is warm for each run.
+    double ours = Best([&] { return Md5Run(file, want); });
+    double peer = Best([&] { return Md5sumRun(dir, file); });
+    double startup = 1e9;
+    for (int i = 0; i < kRuns; ++i)
+        if (double s = Md5sumSeconds(dir, empty); s > 0 && s < startup)
+            startup = s;
+    std::printf("md5_mb_s: %.1f MB/s\n", ours);
+    if (ours <= 0) {
+        std::printf("error: the digest differs from md5sum's\n");
         result = 1;
-    } else {
-        double ours = Best([&] { return Md5Run(bytes, want); });
-        double peer = Best([&] { return Md5sumRun(dir, file); });
-        std::printf("md5_mb_s: %.1f MB/s\n", ours);
+    }
+    if (peer > 0 && startup < 1e9) {
         std::printf("md5sum_mb_s: %.1f MB/s\n", peer);
-        if (peer > 0)
-            std::printf("md5_vs_md5sum: %.2f\n", ours / peer);
-        if (ours <= 0 || peer <= 0) {
-            std::printf("error: a digest failed or differs from md5sum's\n");
-            result = 1;
-        }
+        std::printf("md5sum_startup_ms: %.1f ms\n", startup * 1000);
+        std::printf("md5_vs_md5sum: %.2f\n", ours / peer);
+    } else {
+        std::printf("error: %s\n", g_peerError.c_str());
+        result = 1;
     }
     DeleteFileA(WinPath(file).c_str());
+    DeleteFileA(WinPath(empty).c_str());
     return result;
 }
 

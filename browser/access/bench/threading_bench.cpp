@@ -135,12 +135,13 @@ double timeThreading(const std::string& reply, size_t articles)
 }
 
 // The peer's seconds and its count of list items; false when it did not run.
-bool peerThreading(const std::string& dir, const std::string& reply, double* seconds, size_t* items)
+bool peerThreading(const std::string& dir, const std::string& reply, double* seconds, size_t* items,
+                   std::string* why)
 {
     std::string out = dir + "/threadpeer.txt";
     std::string command = "/usr/bin/python3 '" THREAD_PEER_SCRIPT "' '" + reply + "' '" + out + "'";
     DeleteFileA(bench::winPath(out).c_str());
-    if (!bench::shell(command, dir, 300000))
+    if (!bench::shell(command, dir, 300000, why))
         return false;
     std::string result = bench::readFile(out);
     char* rest = nullptr;
@@ -166,7 +167,8 @@ int main()
     double smallOnes = timeThreading(smallReply, 5000);
     double peer = 0;
     size_t peerItems = 0;
-    bool peerRan = peerThreading(dir, big, &peer, &peerItems);
+    std::string why;
+    bool peerRan = peerThreading(dir, big, &peer, &peerItems, &why);
 
     std::printf("thread_50k_s: %.3f s\n", ours);
     std::printf("python_thread_50k_s: %.3f s\n", peer);
@@ -180,7 +182,10 @@ int main()
         std::printf("error: a page did not list every article\n");
         result = 1;
     }
-    if (!peerRan || peerItems != 50000) {
+    if (!peerRan) {
+        std::printf("error: the Python peer failed: %s\n", why.c_str());
+        result = 1;
+    } else if (peerItems != 50000) {
         std::printf("error: the Python peer did not list every article\n");
         result = 1;
     }

@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "auth.h"
 #include "loadmgr.h"
 #include "winmem.h"
@@ -64,15 +64,16 @@ class Authorization : public testing::Test {
 protected:
     void SetUp() override
     {
-        AccessHooks hooks = {};
-        hooks.PromptDlg_run = answerPrompt;
-        Access_setHooks(&hooks);
+        // The prompt dialogs are the program's.
+        EngineHooks hooks = Engine_wiring();
+        hooks.access.PromptDlg_run = answerPrompt;
+        Engine_install(hooks);
         g_prompts.clear();
         g_answers.clear();
     }
     void TearDown() override
     {
-        Access_setHooks(nullptr);
+        Engine_unwire();
         Auth_freeAll();
     }
     static void Challenge(const char* address, std::vector<std::string> fields, const char* pathTemplate = nullptr)

@@ -1,3 +1,5 @@
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "doccache.h"
 #include "winmem.h"
 #include "qortest.h"
@@ -41,6 +43,8 @@ void* findImage(CWinvindeDoc* doc, LPCSTR address)
     return doc->image && _stricmp(doc->imageSource.c_str(), address) == 0 ? doc->image : nullptr;
 }
 
+// The cache's own tests stand in for the document class: they count what
+// the cache deletes and give documents the addresses and images they need.
 const DocCacheHooks kHooks = {newDocument, deleteDocument, getAddress, findImage, nullptr};
 
 class Cache : public testing::Test {
@@ -49,12 +53,14 @@ protected:
     {
         g_deleted.clear();
         g_failNew = false;
-        DocCache_setHooks(&kHooks);
+        EngineHooks hooks = Engine_wiring();
+        hooks.docCache = kHooks;
+        Engine_install(hooks);
     }
     void TearDown() override
     {
         DocCache_deleteAll();
-        DocCache_setHooks(nullptr);
+        Engine_unwire();
         DocCache_configure(DOCCACHE_COUNT, 1);
     }
 

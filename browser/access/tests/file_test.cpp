@@ -1,7 +1,8 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "file.h"
-#include "plaintext.h"
+#include "doccache.h"
+#include "document.h"
 #include "loadstate.h"
 #include "recording.h"
 #include "url.h"
@@ -24,7 +25,8 @@ std::string take(char* text)
     return result;
 }
 
-// The hooks of a test: pages go into a recording, everything else is noted.
+// What reaches the parts a test fakes: directory pages go into a recording,
+// everything else is noted.
 struct Outside {
     Recording page;
     int pages = 0;
@@ -59,7 +61,6 @@ int saveDialog(LPCSTR suggested, char* chosen, int size)
 }
 void rememberTemp(LPCSTR name) { g_outside->temps.push_back(name); }
 LPCSTR tempDirectory() { return g_outside->tempDir.empty() ? nullptr : g_outside->tempDir.c_str(); }
-LPCSTR settings() { return g_outside->settings.c_str(); }
 
 class FileTest : public ::testing::Test {
 protected:
@@ -69,23 +70,27 @@ protected:
         dir = qortest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         outside.settings = dir + "qorvdl.ini";
         outside.tempDir = dir;
-        FileHooks hooks = {newPage, fakeFtp, saveDialog, rememberTemp, tempDirectory, settings};
-        FileAccess_setHooks(&hooks);
-        FormatHooks formats = {};
-        FileAccess_fillFormatHooks(&formats);
-        formats.settingsFile = settings;
-        Format_setHooks(&formats);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
+        Shell_setSettingsFile(outside.settings.c_str());
+        EngineHooks hooks = Engine_wiring();
+        // The page's structured calls are recorded (the documents they make
+        // are the HTML stream's tests); the FTP client is seen taking the
+        // address without a network.
+        hooks.file.Html_newPresentation = newPage;
+        hooks.file.FtpAccess_load = fakeFtp;
+        // The dialog and the application's list of temporary files; the
+        // viewer files go to the test's folder.
+        hooks.file.saveFileDialog = saveDialog;
+        hooks.file.rememberTempFile = rememberTemp;
+        hooks.file.tempDirectory = tempDirectory;
+        Engine_install(hooks);
         cancelRequested = 0;
         wantedFormat = nullptr;
     }
     void TearDown() override
     {
-        FileAccess_setHooks(nullptr);
-        Format_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
+        DocCache_deleteAll();
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         cancelRequested = 0;
         wantedFormat = nullptr;
         g_outside = nullptr;
@@ -196,39 +201,29 @@ TEST_F(FileTest, ForcedFormatAsksNothing)
 }
 
 // The plain-text stream as the format table reaches it from a local file.
-Recording* g_document;
-std::string g_documentStyle;
-Stream* newDocument(Anchor*, LPCSTR style)
-{
-    g_documentStyle = style;
-    return RecordingStream_new(g_document);
-}
-
 TEST_F(FileTest, TextFileShowsInTheExampleStyle)
 {
-    Recording document;
-    g_document = &document;
-    PlainTextHooks plain = {newDocument, nullptr, nullptr};
-    PlainText_setHooks(&plain);
-    FormatHooks formats = {};
-    FileAccess_fillFormatHooks(&formats);
-    PlainText_fillFormatHooks(&formats);
-    formats.settingsFile = settings;
-    Format_setHooks(&formats);
     qortest::WriteFile(dir + "README", std::string("a\0b\n", 4));
-
-    EXPECT_EQ(load(url("README"), nullptr), ACCESS_DELIVERED);
-    EXPECT_EQ(g_documentStyle, "Example");
-    EXPECT_EQ(document.log, "put_character a\nput_character b\nput_character \\x0A\nabort\nfree\n");
-    PlainText_setHooks(nullptr);
-    g_document = nullptr;
+    std::string address = url("README");
+    EXPECT_EQ(load(address, nullptr), ACCESS_DELIVERED);
+    CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
+    ASSERT_NE(doc, nullptr);
+    std::string text;
+    for (CHyperTextObj* e = doc->firstElement; e; e = e->next) {
+        ASSERT_NE(e->style, nullptr);
+        EXPECT_STREQ(e->style->name, "Example");
+        if (e->lineBreak)
+            text += '\n';
+        if (e->text)
+            text += (LPCSTR)*e->text;
+    }
+    // The NUL is dropped; the line feed ends the line.
+    EXPECT_EQ(text, "ab\n");
 }
 
 TEST_F(FileTest, ReachedThroughTheProtocolTable)
 {
     qortest::WriteFile(dir + "note.txt", "text");
-    Access_freeProtocols();
-    FileAccess_register();
     std::string address = url("note.txt");
     ParentAnchor* anchor = Anchor_parentOf(Anchor_findOrCreate(address.c_str()));
     Recording got;
@@ -239,7 +234,6 @@ TEST_F(FileTest, ReachedThroughTheProtocolTable)
     anchor = Anchor_parentOf(Anchor_findOrCreate("ftp://ftp.example/pub/x.txt"));
     EXPECT_EQ(Access_load("ftp://ftp.example/pub/x.txt", anchor, Atom_for("www/present"), nullptr, 0, nullptr), -18);
     EXPECT_EQ(outside.ftp, std::vector<std::string>{"ftp://ftp.example/pub/x.txt"});
-    Access_freeProtocols();
 }
 
 TEST_F(FileTest, Failures)

@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "format.h"
 #include "loadstate.h"
 #include "net.h"
@@ -56,7 +56,6 @@ std::string g_settings;
 
 HWND fakeMainWindow() { return GetDesktopWindow(); }
 void fakeStatus(LPCSTR text) { g_status.push_back(text); }
-const ShellFrameHooks kFrame = {fakeMainWindow, fakeStatus};
 
 int fakeLoadError(Stream* sink, int status, LPCSTR message)
 {
@@ -64,12 +63,13 @@ int fakeLoadError(Stream* sink, int status, LPCSTR message)
     return -status;
 }
 
+// The conversion table's own tests: each converter names itself, so a case
+// sees which row was chosen and what it was given; the logo is the program's.
 const FormatHooks kHooks = {
     fake_MIMEParser_new, fake_HTTPStreamer_new, fake_FileAccess_saveToFile, fake_InlineImageWriter,
     fake_XBMImageWriter, fake_InlineJPEGStream, fake_AuStream, fake_Html_toC, fake_Html_toPlain,
     fake_Html_toPresent, fake_PlainToHtml_new, fake_PlainText_present, fake_Viewer_saveAndRun,
     fakeLoadError, [] { ++g_logoFrames; }, [] { ++g_logoStops; },
-    [] { return (LPCSTR)g_settings.c_str(); },
 };
 
 class Formats : public testing::Test {
@@ -83,8 +83,11 @@ protected:
         g_logoFrames = g_logoStops = 0;
         dir_ = qortest::FreshDir(testing::UnitTest::GetInstance()->current_test_info()->name());
         g_settings = dir_ + "qorvdl.ini";
-        Format_setHooks(&kHooks);
-        Shell_setFrameHooks(&kFrame);
+        Shell_setSettingsFile(g_settings.c_str());
+        EngineHooks hooks = Engine_wiring();
+        hooks.format = kHooks;
+        hooks.shellFrame = {fakeMainWindow, fakeStatus};
+        Engine_install(hooks);
         cancelRequested = 0;
         inlineImageMark = 0;
         contentLength = 0;
@@ -93,8 +96,8 @@ protected:
     void TearDown() override
     {
         Format_freeConversions(1);
-        Format_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         cancelRequested = 0;
         inlineImageMark = 0;
         contentLength = 0;

@@ -17,28 +17,11 @@
 
 namespace {
 
-HWND noWindow() { return nullptr; }
-void noStatus(LPCSTR) {}
-
 class FtpPage : public DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        FileHooks files = {Html_newPresentation, FtpAccess_load, nullptr, nullptr, nullptr, nullptr};
-        FileAccess_setHooks(&files);
-        FileAccess_freeSuffixes();
-        FtpHooks ftp = {Html_newPresentation, Html_appendIcon, nullptr, nullptr, nullptr};
-        FtpAccess_setHooks(&ftp);
-        HtmlStreams_fillFormatHooks(&formats);
-        FileAccess_fillFormatHooks(&formats);
-        Format_setHooks(&formats);
-        Format_freeConversions(0);
-        FileAccess_fillAccessHooks(&access);
-        Access_setHooks(&access);
-        Access_freeProtocols();
-        static const ShellFrameHooks frame = {noWindow, noStatus};
-        Shell_setFrameHooks(&frame);
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
     }
@@ -46,14 +29,6 @@ protected:
     {
         FtpAccess_closeAll();
         ws11_WSACleanup();
-        Shell_setFrameHooks(nullptr);
-        Access_setHooks(nullptr);
-        Access_freeProtocols();
-        Format_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
-        FileAccess_setHooks(nullptr);
-        FtpAccess_setHooks(nullptr);
         DocumentTest::TearDown();
     }
     static std::string HostPort()
@@ -62,8 +37,6 @@ protected:
         EXPECT_NE(s.port, 0) << "ftp_vsftpd is not running";
         return s.host + ":" + std::to_string(s.port);
     }
-    FormatHooks formats{};
-    AccessHooks access{};
     qortest::FunnelRecorder boxes;
 };
 

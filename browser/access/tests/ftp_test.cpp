@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "ftp.h"
 #include "anchor.h"
 #include "file.h"
@@ -46,10 +46,8 @@ char* answerLogin(LPCSTR login)
     return g_dialogAnswer.empty() ? nullptr : Str_duplicate(g_dialogAnswer.c_str());
 }
 void nextFrame() { ++g_logoFrames; }
-LPCSTR settingsFile() { return g_settings.c_str(); }
 void recordStatus(LPCSTR text) { g_status.push_back(text ? text : ""); }
 HWND desktop() { return GetDesktopWindow(); }
-Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
 
 std::vector<std::string> g_ftpCalls;
 int16_t recordFtpCall(LPCSTR physical, ParentAnchor*, FormatAtom*, Stream*, int16_t, LPCSTR)
@@ -115,22 +113,17 @@ protected:
         g_logoFrames = 0;
         g_ftpCalls.clear();
         g_settings = qortest::FreshDir("ftp_settings") + "qorvdl.ini";
-        FormatHooks formats = {};
-        formats.FileAccess_saveToFile = passToSink;
-        Format_freeConversions(0);
-        Format_setHooks(&formats);
-        FileHooks files = {};
-        files.FtpAccess_load = FtpAccess_load;
-        files.settingsFile = settingsFile;
-        FileAccess_setHooks(&files);
-        FileAccess_freeSuffixes();
-        FtpHooks ftp = {recordingPage, recordIcon, answerLogin, nextFrame, settingsFile};
-        FtpAccess_setHooks(&ftp);
-        Access_setHooks(nullptr);
-        Access_freeProtocols();
-        FileAccess_register();
-        static const ShellFrameHooks frame = {desktop, recordStatus};
-        Shell_setFrameHooks(&frame);
+        Shell_setSettingsFile(g_settings.c_str());
+        EngineHooks hooks = Engine_wiring();
+        // The page's structured calls are recorded (the pages as documents
+        // are the page tests'); the login dialog, the logo and the status
+        // bar are the program's.
+        hooks.ftp.Html_newPresentation = recordingPage;
+        hooks.ftp.Html_appendIcon = recordIcon;
+        hooks.ftp.loginDialog = answerLogin;
+        hooks.ftp.logoNextFrame = nextFrame;
+        hooks.shellFrame = {desktop, recordStatus};
+        Engine_install(hooks);
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
         cancelRequested = 0;
@@ -140,13 +133,9 @@ protected:
     {
         FtpAccess_closeAll();
         ws11_WSACleanup();
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
-        FileAccess_setHooks(nullptr);
-        FileAccess_freeSuffixes();
-        FtpAccess_setHooks(nullptr);
-        Access_freeProtocols();
-        Shell_setFrameHooks(nullptr);
+        DocCache_deleteAll();
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         g_page = nullptr;
     }
     static std::string Base(const char* server, const std::string& user = "")
@@ -310,9 +299,10 @@ TEST_F(Ftp, ListingLinesGiveTheirEntries)
 
 TEST_F(Ftp, FtpAddressesOfThisMachineGoToTheFtpClient)
 {
-    FileHooks files = {};
-    files.FtpAccess_load = recordFtpCall;
-    FileAccess_setHooks(&files);
+    // The hand-off is seen without a server.
+    EngineHooks hooks = Engine_wiring();
+    hooks.file.FtpAccess_load = recordFtpCall;
+    Engine_install(hooks);
     const struct {
         const char* address;
         bool ftp;

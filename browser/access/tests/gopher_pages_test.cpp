@@ -21,30 +21,11 @@
 
 namespace {
 
-// Text items as the browser would show them through its HTML streams.
-Stream* plainToPage(Presentation* presentation, Anchor* anchor, Stream*)
-{
-    Stream* page = Html_toPresent(presentation, anchor, nullptr);
-    return page ? PlainToHtml_new(presentation, anchor, page) : nullptr;
-}
-
 class GopherPage : public DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        GopherHooks gopher = {Html_newPresentation, Html_appendIcon, nullptr};
-        Gopher_setHooks(&gopher);
-        FormatHooks formats = {};
-        HtmlStreams_fillFormatHooks(&formats);
-        formats.PlainText_present = plainToPage;
-        Format_setHooks(&formats);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
-        AccessHooks access = {};
-        Gopher_fillAccessHooks(&access);
-        Access_setHooks(&access);
-        Access_freeProtocols();
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
         cancelRequested = 0;
@@ -53,12 +34,6 @@ protected:
     void TearDown() override
     {
         ws11_WSACleanup();
-        Access_setHooks(nullptr);
-        Access_freeProtocols();
-        Format_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
-        Gopher_setHooks(nullptr);
         DocumentTest::TearDown();
     }
     static std::string Base(const char* server)

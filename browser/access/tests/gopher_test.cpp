@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "gopher.h"
 #include "../../document/htmldtd.h"
 #include "anchor.h"
@@ -96,14 +96,12 @@ protected:
     {
         out = Outside{};
         g_out = &out;
-        GopherHooks hooks = {newPage, appendIcon, logoFrame};
-        Gopher_setHooks(&hooks);
-        static const ShellFrameHooks frame = {desktop, recordStatus};
-        Shell_setFrameHooks(&frame);
-        Format_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_setHooks(nullptr);
-        FileAccess_freeSuffixes();
+        EngineHooks hooks = Engine_wiring();
+        // The page's structured calls are recorded (the pages as documents
+        // are the page tests'); the logo and the status bar are the program's.
+        hooks.gopher = {newPage, appendIcon, logoFrame};
+        hooks.shellFrame = {desktop, recordStatus};
+        Engine_install(hooks);
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
         cancelRequested = 0;
@@ -112,11 +110,8 @@ protected:
     void TearDown() override
     {
         ws11_WSACleanup();
-        Gopher_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
-        Net_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
+        DocCache_deleteAll();
+        Engine_unwire();
         cancelRequested = 0;
     }
     static std::string Base(const char* server)
@@ -478,11 +473,16 @@ TEST_F(GopherTest, FailuresGiveTheirCodes)
     EXPECT_EQ(Load("gopher://127.0.0.1:1/1/x"), -WSAECONNREFUSED);
     EXPECT_EQ(Gopher_load(nullptr, nullptr, Atom_for("www/present"), nullptr, 0, nullptr), GOPHER_NULL_ADDRESS);
     EXPECT_EQ(Gopher_load("", nullptr, Atom_for("www/present"), nullptr, 0, nullptr), GOPHER_EMPTY_ADDRESS);
-    NetHooks net = {noHost, nullptr};
-    Net_setHooks(&net);
+    // No name server in a test: the lookup is refused here.
+    EngineHooks hooks = Engine_wiring();
+    hooks.gopher = {newPage, appendIcon, logoFrame};
+    hooks.shellFrame = {desktop, recordStatus};
+    hooks.net.gethostbyname = noHost;
+    Engine_install(hooks);
     EXPECT_EQ(Load("gopher://no-such-host.example/1/x"), NET_HOST_NOT_FOUND);
     EXPECT_EQ(out.pages, 0);
-    Net_setHooks(nullptr);
+    hooks.net.gethostbyname = ws11_gethostbyname;
+    Engine_install(hooks);
 
     // A transfer the user cancels is no document.
     out.cancelOn = "Sending Gopher command...";
@@ -493,8 +493,8 @@ TEST_F(GopherTest, FailuresGiveTheirCodes)
     cancelRequested = 0;
 
     // No page for the wanted format: nothing to show the menu in.
-    GopherHooks none = {};
-    Gopher_setHooks(&none);
+    hooks.gopher.Html_newPresentation = [](Anchor*, FormatAtom*, Stream*) -> Stream* { return nullptr; };
+    Engine_install(hooks);
     EXPECT_EQ(Load("gopher://" + Base("gopher_cases") + "/1/odd"), GOPHER_NO_CONVERSION);
 }
 

@@ -1,7 +1,6 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
-#include "http.h"
+// Before windows.h: the engine brings in winsock2.h.
 #include "httpstack.h"
+#include "http.h"
 #include "anchor.h"
 #include "auth.h"
 #include "format.h"
@@ -49,13 +48,12 @@ class Http : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(HttpStack_setUp(answerPrompt, htmlPage));
-        HttpHooks http = {};
-        http.emailAddress = email;
-        http.referringAddress = referer;
-        Http_setHooks(&http);
-        static const ShellFrameHooks frame = {desktop, recordStatus};
-        Shell_setFrameHooks(&frame);
+        // The pages' text is recorded; the option, the view's referring
+        // address and the status bar are the program's.
+        EngineHooks hooks = HttpStack_wiring(answerPrompt, htmlPage);
+        hooks.http = {email, referer};
+        hooks.shellFrame = {desktop, recordStatus};
+        ASSERT_TRUE(HttpStack_setUp(hooks));
         g_prompts.clear();
         g_answers.clear();
         g_status.clear();
@@ -65,8 +63,6 @@ protected:
     void TearDown() override
     {
         HttpStack_tearDown();
-        Http_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
         Auth_freeAll();
         Payment_releasePending();
         winmem_free(postData);

@@ -1,34 +1,21 @@
-#include "ws11.h"
-
 #include "httpstack.h"
 
-#include "http.h"
-#include "loadmgr.h"
+#include "imagestreams.h"
 #include "loadstate.h"
-#include "mime.h"
 #include "proxy.h"
 
-namespace {
-Stream* passToSink(Presentation*, Anchor*, Stream* sink) { return sink; }
-Stream* dropInlineImage(Presentation*, Anchor*, Stream*) { return nullptr; }
-} // namespace
-
-bool HttpStack_setUp(PromptAnswer prompt, PresentConverter present)
+EngineHooks HttpStack_wiring(PromptAnswer prompt, PresentConverter present)
 {
-    FormatHooks formats = {};
-    formats.MIMEParser_new = MIMEParser_new;
-    formats.HTTPStreamer_new = HTTPStreamer_new;
-    formats.InlineImageWriter = dropInlineImage;
-    formats.FileAccess_saveToFile = passToSink;
-    formats.Html_toPresent = present;
-    Format_freeConversions(0);
-    Format_setHooks(&formats);
-    AccessHooks access = {};
-    access.ProxyTable_lookup = ProxyTable_lookupCopy;
-    access.PromptDlg_run = prompt;
-    Access_setHooks(&access);
-    Access_freeProtocols();
-    Http_register();
+    EngineHooks hooks = Engine_wiring();
+    hooks.access.PromptDlg_run = prompt;
+    if (present)
+        hooks.format.Html_toPresent = present;
+    return hooks;
+}
+
+bool HttpStack_setUp(const EngineHooks& hooks)
+{
+    Engine_install(hooks);
     proxyTable = ProxyTable{};
     requestMethod = REQUEST_GET;
     http10Requests = 1;
@@ -43,10 +30,9 @@ bool HttpStack_setUp(PromptAnswer prompt, PresentConverter present)
 void HttpStack_tearDown()
 {
     ws11_WSACleanup();
-    Format_freeConversions(0);
-    Format_setHooks(nullptr);
-    Access_freeProtocols();
-    Access_setHooks(nullptr);
+    DocCache_deleteAll();
+    DecodedImageSlot_clear();
+    Engine_unwire();
     proxyTable = ProxyTable{};
     usingProxy = 0;
 }

@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "loadmgr.h"
 #include "format.h"
 #include "loadstate.h"
@@ -66,6 +66,9 @@ char* promptDialog(int dialog, LPCSTR message, LPCSTR defaultText)
     return Str_duplicate("answer");
 }
 
+// The load manager's own tests: the protocols answer what each case needs
+// (redirects, retries, cancels), the proxy is fixed, and the frame, the view
+// and the prompt dialog are the program's.
 const AccessHooks kHooks = {fake_FileAccess_load, fake_News_load, fake_Gopher_load, fake_Http_load,
                             fake_Telnet_load,     fake_Mailto_load, fake_News_loadPost, fakeProxy,
                             historyRecording,     dropHistory,      activeView,        toDiskMode,
@@ -73,7 +76,6 @@ const AccessHooks kHooks = {fake_FileAccess_load, fake_News_load, fake_Gopher_lo
 
 HWND fakeMainWindow() { return GetDesktopWindow(); }
 void fakeStatus(LPCSTR text) { g_status.push_back(text); }
-const ShellFrameHooks kFrame = {fakeMainWindow, fakeStatus};
 
 void setRedirect(LPCSTR address)
 {
@@ -90,9 +92,10 @@ protected:
         g_status.clear();
         g_prompts.clear();
         g_answer = nullptr;
-        Access_freeProtocols();
-        Access_setHooks(&kHooks);
-        Shell_setFrameHooks(&kFrame);
+        hooks = Engine_wiring();
+        hooks.access = kHooks;
+        hooks.shellFrame = {fakeMainWindow, fakeStatus};
+        Engine_install(hooks);
         cancelRequested = 0;
         loadActive = 0;
         contentLength = 0;
@@ -100,9 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        Access_freeProtocols();
-        Access_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
+        Engine_unwire();
         winmem_free(redirectAddress);
         redirectAddress = nullptr;
         cancelRequested = 0;
@@ -119,6 +120,7 @@ protected:
     }
 
     qortest::FunnelRecorder boxes_;
+    EngineHooks hooks{};
 };
 
 TEST_F(Loads, ProtocolsAreChosenByTheirExactAccessName)
@@ -574,9 +576,8 @@ TEST_F(Loads, SearchReplacesTheQueryAndLoadsInTheView)
         EXPECT_EQ(Access_searchIndex(Anchor_findOrCreate(c.document), c.words), 1);
         EXPECT_EQ(g_viewLoads, std::vector<std::string>{c.address});
     }
-    AccessHooks noView = kHooks;
-    noView.hasActiveView = nullptr;
-    Access_setHooks(&noView);
+    hooks.access.hasActiveView = nullptr;
+    Engine_install(hooks);
     g_viewLoads.clear();
     EXPECT_EQ(Access_searchIndex(Anchor_findOrCreate("http://h/index"), "x"), 0);
     EXPECT_TRUE(g_viewLoads.empty());
@@ -590,7 +591,8 @@ TEST_F(Loads, PromptsGoToTheirDialogs)
     EXPECT_EQ(g_prompts, (std::vector<std::string>{"137 User name: [guest]", "138 Password: []"}));
     winmem_free(name);
     winmem_free(password);
-    Access_setHooks(nullptr);
+    // Before the program fills the slot there is no dialog: nothing is asked.
+    Engine_wire();
     EXPECT_EQ(Prompt_ask("User name:", "guest"), nullptr);
 }
 

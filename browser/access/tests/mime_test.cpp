@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "mime.h"
 #include "anchor.h"
 #include "auth.h"
@@ -33,12 +33,11 @@ class MimeParser : public testing::Test {
 protected:
     void SetUp() override
     {
-        FormatHooks hooks = {};
-        hooks.MIMEParser_new = MIMEParser_new;
-        hooks.Html_toPresent = htmlPresent;
-        hooks.PlainText_present = plainPresent;
-        Format_freeConversions(0);
-        Format_setHooks(&hooks);
+        // The parser's tests see which converter it picked and what the body is.
+        EngineHooks hooks = Engine_wiring();
+        hooks.format.Html_toPresent = htmlPresent;
+        hooks.format.PlainText_present = plainPresent;
+        Engine_install(hooks);
         Format_registerDefaults();
         g_chosen = &body;
         g_chosenBy.clear();
@@ -50,8 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
+        Engine_unwire();
         winmem_free(redirectAddress);
         redirectAddress = nullptr;
         Payment_releasePending();

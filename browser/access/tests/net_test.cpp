@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "net.h"
 #include "format.h"
 #include "loadstate.h"
@@ -39,11 +39,9 @@ hostent* fakeLookup(const char* name)
 }
 
 int viewLoading() { return g_viewLoading; }
-const NetHooks kHooks = {fakeLookup, viewLoading};
 
 HWND fakeMainWindow() { return GetDesktopWindow(); }
 void fakeStatus(LPCSTR text) { g_status.push_back(text); }
-const ShellFrameHooks kFrame = {fakeMainWindow, fakeStatus};
 
 class Net : public testing::Test {
 protected:
@@ -52,8 +50,11 @@ protected:
         g_lookups.clear();
         g_status.clear();
         g_viewLoading = 1;
-        Net_setHooks(&kHooks);
-        Shell_setFrameHooks(&kFrame);
+        // No name server in a test; the view and the status bar are the program's.
+        hooks = Engine_wiring();
+        hooks.net = {fakeLookup, viewLoading};
+        hooks.shellFrame = {fakeMainWindow, fakeStatus};
+        Engine_install(hooks);
         transferState = TransferState{};
         Net_lookupHost("nowhere.invalid");  // empties the host cache
         g_lookups.clear();
@@ -63,11 +64,11 @@ protected:
     void TearDown() override
     {
         Net_freeInput();
-        Net_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
+        Engine_unwire();
         transferState = TransferState{};
         ws11_WSACleanup();
     }
+    EngineHooks hooks{};
 
     // A file to read from, opened for reading.
     HFILE openFile(const std::string& content)
@@ -211,7 +212,8 @@ TEST_F(Net, OneHostNameIsCached)
 
 TEST_F(Net, RealLookupsThroughTheSocketLayer)
 {
-    Net_setHooks(nullptr);
+    hooks.net.gethostbyname = ws11_gethostbyname;
+    Engine_install(hooks);
     for (const char* host : {"localhost", "127.0.0.1", "localhost:8080"}) {
         SCOPED_TRACE(host);
         sockaddr_in address = {};

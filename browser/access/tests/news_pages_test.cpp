@@ -20,37 +20,32 @@ namespace {
 std::string g_settings;
 int g_extended;
 
-LPCSTR settingsFile() { return g_settings.c_str(); }
 int extendedNews() { return g_extended; }
-HWND noWindow() { return nullptr; }
-void noStatus(LPCSTR) {}
 
 class NewsPage : public DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        static const ShellFrameHooks frame = {noWindow, noStatus};
-        Shell_setFrameHooks(&frame);
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
         std::string dir = qortest::FreshDir(std::string("newspage_") +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         g_settings = dir + "qorvdl.ini";
+        Shell_setSettingsFile(g_settings.c_str());
         qortest::Server server = qortest::ServerAddress("news_pages");
         ASSERT_FALSE(server.host.empty()) << "news_pages is not running";
         WritePrivateProfileStringA("Services", "NNTP_Server", server.host.c_str(), g_settings.c_str());
         g_extended = 0;
-        NewsHooks hooks = {Html_toPresent, extendedNews, nullptr, settingsFile};
-        News_setHooks(&hooks);
+        // The option is the application's.
+        hooks.news.extendedNews = extendedNews;
+        Engine_install(hooks);
         cancelRequested = 0;
     }
     void TearDown() override
     {
-        News_setHooks(nullptr);
         News_freeAll();
         ws11_WSACleanup();
-        Shell_setFrameHooks(nullptr);
         DocumentTest::TearDown();
     }
     // The document of the address, dumped.
@@ -69,10 +64,6 @@ protected:
 
 TEST_F(NewsPage, ThroughTheLoadManager)
 {
-    AccessHooks access = {};
-    News_fillAccessHooks(&access);
-    Access_setHooks(&access);
-    Access_freeProtocols();
     EXPECT_EQ(Access_loadAddress("news:alt.*", 0, nullptr), 1);
     CWinvindeDoc* doc = DocCache_findByUrl("news:alt.*", 0);
     ASSERT_NE(doc, nullptr);
@@ -82,8 +73,6 @@ TEST_F(NewsPage, ThroughTheLoadManager)
     // The compose window is a window, not a document.
     EXPECT_EQ(Access_loadAddress("newspost:alt.test", 0, nullptr), 0);
     EXPECT_TRUE(boxes.boxes.empty());
-    Access_setHooks(nullptr);
-    Access_freeProtocols();
 }
 
 TEST_F(NewsPage, GroupList)

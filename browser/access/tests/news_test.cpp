@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "news.h"
 #include "anchor.h"
 #include "format.h"
@@ -29,7 +29,6 @@ ComposeSender g_sender;
 
 void recordStatus(LPCSTR text) { g_status.push_back(text ? text : ""); }
 HWND noWindow() { return GetDesktopWindow(); }
-LPCSTR settingsFile() { return g_settings.c_str(); }
 LPCSTR viewAddress() { return g_view.c_str(); }
 int extendedNews() { return g_extended; }
 Stream* htmlPage(Presentation*, Anchor*, Stream*) { return RecordingStream_new(g_page); }
@@ -58,31 +57,47 @@ class News : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ShellFrameHooks frame = {noWindow, recordStatus};
-        Shell_setFrameHooks(&frame);
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
         std::string dir = qortest::FreshDir(std::string("news_") +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         g_settings = dir + "qorvdl.ini";
+        Shell_setSettingsFile(g_settings.c_str());
         g_status.clear();
         g_compose.clear();
         g_view.clear();
         g_extended = 0;
         g_sender = nullptr;
         g_page = &page;
-        NewsHooks hooks = {htmlPage, extendedNews, viewAddress, settingsFile, composeNew, composeBody,
-                           composeSender, composeRecipient, composeCreate};
-        News_setHooks(&hooks);
+        Wire(htmlPage, true);
         cancelRequested = 0;
     }
     void TearDown() override
     {
-        News_setHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         News_freeAll();
         ws11_WSACleanup();
-        Shell_setFrameHooks(nullptr);
         cancelRequested = 0;
+    }
+    // The engine with the page text recorded (the pages as documents are the
+    // page tests'), the option, the view and the compose window faked.
+    // Installing it also forgets the news host.
+    static void Wire(StreamConverter present, bool compose)
+    {
+        EngineHooks hooks = Engine_wiring();
+        hooks.news.Html_toPresent = present;
+        hooks.news.extendedNews = extendedNews;
+        hooks.news.viewAddress = viewAddress;
+        if (compose) {
+            hooks.news.Compose_new = composeNew;
+            hooks.news.Compose_SetBody = composeBody;
+            hooks.news.Compose_SetSender = composeSender;
+            hooks.news.Compose_SetRecipient = composeRecipient;
+            hooks.news.Compose_CreateWindowed = composeCreate;
+        }
+        hooks.shellFrame = {noWindow, recordStatus};
+        Engine_install(hooks);
     }
     // The server this test's loads go to.
     void Use(const std::string& name)
@@ -207,9 +222,7 @@ TEST_F(News, ConnectFailuresShowABox)
     EXPECT_EQ(boxes.boxes[0].owner, (HWND) nullptr);
 
     boxes.boxes.clear();
-    News_setHooks(nullptr);
-    NewsHooks hooks = {htmlPage, extendedNews, viewAddress, settingsFile};
-    News_setHooks(&hooks);
+    Wire(htmlPage, false);
     Use("news_refuse");
     EXPECT_EQ(Load("news:comp.test"), ACCESS_DELIVERED);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -287,9 +300,7 @@ TEST_F(News, DescribedGroupListsByServer)
 
     // With XGTITLE the server filters: the second load asks it (the first
     // connection has not probed yet); both pages show the matching groups.
-    News_setHooks(nullptr);
-    NewsHooks hooks = {htmlPage, extendedNews, viewAddress, settingsFile};
-    News_setHooks(&hooks);
+    Wire(htmlPage, false);
     Use("news_cases");
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(Load("news:comp.l*"), ACCESS_DELIVERED);
@@ -571,8 +582,7 @@ Stream* postingPage(Presentation*, Anchor*, Stream*) { return new Stream{&kPosti
 TEST_F(News, PostRefusedWhileAPageIsRead)
 {
     Use("news_cases");
-    NewsHooks hooks = {postingPage, extendedNews, viewAddress, settingsFile};
-    News_setHooks(&hooks);
+    Wire(postingPage, false);
     g_slowPage = &page;
     g_busyResult = 1;
     EXPECT_EQ(Load("news:comp.lang.c"), ACCESS_DELIVERED);

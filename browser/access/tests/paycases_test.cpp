@@ -1,8 +1,7 @@
 // The payment exchange over the wire: paycases.py asks with 402 and checks
 // the retry's headers with its own unscrambler.
-#include "ws11.h"
-#include "http.h"
 #include "httpstack.h"
+#include "http.h"
 #include "format.h"
 #include "loadstate.h"
 #include "mime.h"
@@ -54,7 +53,6 @@ int fakeDialog(LPCSTR cost, LPCSTR host, PaymentFields* fields)
         *fields = typedFields();
     return g_answer;
 }
-LPCSTR settings() { return g_settings.c_str(); }
 // The keys paycases.py unscrambles with by default.
 LPCSTR email() { return "buyer@example.org"; }
 int hostName(char* name, int size)
@@ -72,13 +70,16 @@ class PaidLoads : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(HttpStack_setUp(noAnswer));
-        static const ShellFrameHooks frame = {desktop, ignoreStatus};
-        Shell_setFrameHooks(&frame);
         g_settings = qortest::FreshDir("paidloads") + "qorvdl.ini";
         qortest::WriteFile(g_settings, "");
-        PaymentHooks payment = {fakeDialog, settings, email, hostName, counter};
-        Payment_setHooks(&payment);
+        Shell_setSettingsFile(g_settings.c_str());
+        // The Payment Required dialog and the e-mail option are the
+        // program's; the host name and the generator are fixed so the
+        // charging server can check what it gets.
+        EngineHooks hooks = HttpStack_wiring(noAnswer);
+        hooks.shellFrame = {desktop, ignoreStatus};
+        hooks.payment = {fakeDialog, email, hostName, counter};
+        ASSERT_TRUE(HttpStack_setUp(hooks));
         Payment_releasePending();
         g_dialogs.clear();
         g_answer = 1;
@@ -86,8 +87,7 @@ protected:
     void TearDown() override
     {
         HttpStack_tearDown();
-        Shell_setFrameHooks(nullptr);
-        Payment_setHooks(nullptr);
+        Shell_setSettingsFile(nullptr);
         Payment_releasePending();
     }
     static std::string Base()

@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "payment.h"
 #include "http.h"
 #include "loadstate.h"
@@ -60,7 +60,6 @@ int fakeDialog(LPCSTR cost, LPCSTR host, PaymentFields* fields)
     }
     return g_outside->answer;
 }
-LPCSTR fakeSettings() { return g_outside->settings.c_str(); }
 LPCSTR fakeEmail() { return g_outside->email.c_str(); }
 int fakeHostName(char* name, int size)
 {
@@ -98,18 +97,21 @@ protected:
         std::string dir = qortest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         outside.settings = dir + "qorvdl.ini";
         qortest::WriteFile(outside.settings, "");
-        PaymentHooks hooks = {fakeDialog, fakeSettings, fakeEmail, fakeHostName, fakeRandom};
-        Payment_setHooks(&hooks);
-        NetHooks net = {fakeLookup, nullptr};
-        Net_setHooks(&net);
+        Shell_setSettingsFile(outside.settings.c_str());
+        // The dialog and the option are the program's; the host, its name
+        // and the generator are fixed so the charge key and padding are known.
+        EngineHooks hooks = Engine_wiring();
+        hooks.payment = {fakeDialog, fakeEmail, fakeHostName, fakeRandom};
+        hooks.net.gethostbyname = fakeLookup;
+        Engine_install(hooks);
         g_lookups.clear();
         Payment_releasePending();
         Payment_setAskingHost(nullptr);
     }
     void TearDown() override
     {
-        Payment_setHooks(nullptr);
-        Net_setHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         Payment_releasePending();
         g_outside = nullptr;
     }

@@ -1,5 +1,5 @@
-// Before windows.h: it brings in winsock2.h.
-#include "ws11.h"
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "smtp.h"
 #include "net.h"
 #include "services.h"
@@ -24,7 +24,6 @@ struct Compose {
 };
 std::vector<Compose> g_composed;
 
-LPCSTR settings() { return g_settings.c_str(); }
 void recordStatus(LPCSTR text) { g_status.push_back(text ? text : ""); }
 HWND desktop() { return GetDesktopWindow(); }
 void openCompose(ComposeSender sender, LPCSTR recipient) { g_composed.push_back({sender, recipient}); }
@@ -85,14 +84,14 @@ protected:
     {
         WSADATA data;
         ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
-        static const ShellFrameHooks frame = {desktop, recordStatus};
-        Shell_setFrameHooks(&frame);
-        MailHooks hooks = {};
-        hooks.openCompose = openCompose;
-        hooks.pendingForm = pendingForm;
-        hooks.settingsFile = settings;
-        Mail_setHooks(&hooks);
+        // The compose window, the forms and the status bar are the program's.
+        hooks = Engine_wiring();
+        hooks.mail.openCompose = openCompose;
+        hooks.mail.pendingForm = pendingForm;
+        hooks.shellFrame = {desktop, recordStatus};
+        Engine_install(hooks);
         g_settings = qortest::FreshDir("smtp") + "qorvdl.ini";
+        Shell_setSettingsFile(g_settings.c_str());
         g_status.clear();
         g_composed.clear();
         g_formPending = false;
@@ -102,9 +101,8 @@ protected:
     }
     void TearDown() override
     {
-        Mail_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
-        Net_setHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
         ws11_WSACleanup();
     }
     void UseServer(const std::string& fixture, const std::string& email = "")
@@ -119,6 +117,7 @@ protected:
         return Smtp_sendMessage(helo, sender, recipient, subject, body, copyTo, contentType, references, error);
     }
     char error[SMTP_ERROR_LENGTH + 1];
+    EngineHooks hooks{};
 };
 
 TEST_F(Smtp, FormMailedToMailtoRecipientArrivesAsSent)
@@ -243,8 +242,9 @@ hostent* unknownHost(const char* name)
 
 TEST_F(Smtp, ServerThatCannotBeReached)
 {
-    static const NetHooks net = {unknownHost, nullptr};
-    Net_setHooks(&net);
+    // No name server in a test: the lookup of this name is refused here.
+    hooks.net.gethostbyname = unknownHost;
+    Engine_install(hooks);
     struct Case {
         const char* server;
         const char* error;

@@ -1,3 +1,5 @@
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "telnet.h"
 #include "anchor.h"
 #include "format.h"
@@ -13,7 +15,6 @@
 namespace {
 
 std::string g_settings;
-LPCSTR settings() { return g_settings.c_str(); }
 
 // Boxes and program starts in the order they happen.
 std::vector<std::string> g_events;
@@ -38,8 +39,8 @@ protected:
     void SetUp() override
     {
         g_settings = qortest::FreshDir("telnet") + "qorvdl.ini";
-        TelnetHooks hooks = {settings};
-        Telnet_setHooks(&hooks);
+        Shell_setSettingsFile(g_settings.c_str());
+        Engine_wire();
         Funnel_SetBoxProc(recordBox, nullptr);
         Funnel_SetExecProc(recordExec, nullptr);
         g_events.clear();
@@ -48,7 +49,8 @@ protected:
     {
         Funnel_SetBoxProc(nullptr, nullptr);
         Funnel_SetExecProc(nullptr, nullptr);
-        Telnet_setHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
     }
 };
 
@@ -131,11 +133,6 @@ TEST_F(Telnet, AddressPartsThatCouldChangeTheCommandLineAreRefused)
 TEST_F(Telnet, LoadedThroughTheProtocolTable)
 {
     qortest::WriteFile(g_settings, kViewers);
-    AccessHooks access = {};
-    Telnet_fillAccessHooks(&access);
-    Access_setHooks(&access);
-    Access_freeProtocols();
-    Access_registerProtocols();
     const char address[] = "rlogin://joe@unix.example.org:513/";
     ParentAnchor* anchor = Anchor_parentOf(Anchor_findOrCreate(address));
     ASSERT_NE(anchor, nullptr);
@@ -143,8 +140,6 @@ TEST_F(Telnet, LoadedThroughTheProtocolTable)
     EXPECT_EQ(g_events, (std::vector<std::string>{
                             "box||Telnet/Rlogin/Tn3270|When you are connected, log in as joe.|!",
                             "exec|C:\\net\\rlogin.exe -l joe unix.example.org:513"}));
-    Access_setHooks(nullptr);
-    Access_freeProtocols();
 }
 
 TEST_F(Telnet, LiveSessionCannotGoToAStream)

@@ -1,7 +1,6 @@
 // The HTTP client through a real proxy: tinyproxy in front of http.server.
-#include "ws11.h"
-#include "http.h"
 #include "httpstack.h"
+#include "http.h"
 #include "format.h"
 #include "loadstate.h"
 #include "mime.h"
@@ -25,15 +24,11 @@ class TinyProxy : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(HttpStack_setUp(noAnswer));
-        static const ShellFrameHooks frame = {desktop, ignoreStatus};
-        Shell_setFrameHooks(&frame);
+        EngineHooks hooks = HttpStack_wiring(noAnswer);
+        hooks.shellFrame = {desktop, ignoreStatus};
+        ASSERT_TRUE(HttpStack_setUp(hooks));
     }
-    void TearDown() override
-    {
-        HttpStack_tearDown();
-        Shell_setFrameHooks(nullptr);
-    }
+    void TearDown() override { HttpStack_tearDown(); }
     static std::string Base(const char* name)
     {
         qortest::Server server = qortest::ServerAddress(name);

@@ -7,6 +7,8 @@
 // Both sides read the file, parse the HTML and break its text into lines:
 // w3m natively with a fixed width per character, we under Wine, measuring
 // each run of text in its font.
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "document.h"
 #include "doccache.h"
 #include "hooks.h"
@@ -28,8 +30,6 @@ namespace {
 const size_t kPageSize = 5u << 20;
 
 std::string g_settings;
-LPCSTR settingsFile() { return g_settings.c_str(); }
-const DocumentHooks kHooks = {nullptr, settingsFile};
 
 // A hidden frame with the view, and a picture to paint into.
 struct Window {
@@ -126,8 +126,9 @@ int main()
     // The settings of a new user: every style in its default face and size.
     if (FILE* f = std::fopen(g_settings.c_str(), "wb"))
         std::fclose(f);
-    Document_setHooks(&kHooks);
-    DocCache_setHooks(CWinvindeDoc::CacheHooks());
+    Shell_setSettingsFile(g_settings.c_str());
+    // The engine as it ships; the benchmark's own window stands for the frame.
+    Engine_wire();
     DocCache_configure(DOCCACHE_COUNT, 1);
 
     std::string page = Bench_htmlPage(kPageSize);
@@ -197,13 +198,14 @@ int main()
     }
 
     // w3m on the same file; a w3m that is missing or fails fails the benchmark.
-    if (!shell("w3m -dump -cols 120 page.html > w3m.txt", dir, 120000) || readFile(dir + "/w3m.txt").size() < 100000) {
-        std::fprintf(stderr, "layout: w3m did not dump the page\n");
+    std::string why;
+    if (!shell("w3m -dump -cols 120 page.html > w3m.txt", dir, 120000, &why) || readFile(dir + "/w3m.txt").size() < 100000) {
+        std::fprintf(stderr, "layout: w3m did not dump the page: %s\n", why.c_str());
         return 1;
     }
-    double w3m = toolSeconds("w3m -dump -cols 120 page.html", dir);
+    double w3m = toolSeconds("w3m -dump -cols 120 page.html", dir, &why);
     if (w3m <= 0) {
-        std::fprintf(stderr, "layout: w3m failed\n");
+        std::fprintf(stderr, "layout: %s\n", why.c_str());
         return 1;
     }
 

@@ -1,4 +1,6 @@
 // The sound stream: clips made by sox convert to the PCM sox gives for them.
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "austream.h"
 #include "qortest.h"
 
@@ -33,12 +35,13 @@ protected:
     {
         g_played = &played;
         g_eightBit = false;
-        SoundHooks hooks{};
-        hooks.eightBitSound = [] { return g_eightBit; };
-        hooks.play = capture;
-        Sound_setHooks(&hooks);
+        // The option is the application's; the device is faked: a test has no sound card.
+        EngineHooks hooks = Engine_wiring();
+        hooks.sound.eightBitSound = [] { return g_eightBit; };
+        hooks.sound.play = capture;
+        Engine_install(hooks);
     }
-    void TearDown() override { Sound_setHooks(nullptr); }
+    void TearDown() override { Engine_unwire(); }
 
     // Feeds a clip in pieces of `piece` bytes (0: one byte at a time).
     void feed(const std::string& clip, size_t piece)
@@ -207,23 +210,23 @@ TEST(SoundPlay, NoMainWindowOrNoDevicePlaysNothingAndFreesTheBlock)
         HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 800);
         return std::make_pair(b, (BYTE*)GlobalLock(b));
     };
-    Sound_setHooks(nullptr);
+    Engine_wire();
     auto [b1, p1] = block();
     EXPECT_EQ(Sound_play(&format, p1, 800, b1), 0);
     EXPECT_EQ(GlobalFlags(b1), GMEM_INVALID_HANDLE);
 
     // The test prefix has no audio device: the open fails at once.
     g_main = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SoundHooks hooks{};
-    hooks.mainWindow = [] { return g_main; };
-    Sound_setHooks(&hooks);
+    EngineHooks hooks = Engine_wiring();
+    hooks.sound.mainWindow = [] { return g_main; };
+    Engine_install(hooks);
     auto [b2, p2] = block();
     DWORD start = GetTickCount();
     EXPECT_EQ(Sound_play(&format, p2, 800, b2), 0);
     EXPECT_LT(GetTickCount() - start, 5000u);
     EXPECT_EQ(Sound_device(), nullptr);
     EXPECT_EQ(Sound_clipBlock(), nullptr);
-    Sound_setHooks(nullptr);
+    Engine_unwire();
     DestroyWindow(g_main);
 }
 

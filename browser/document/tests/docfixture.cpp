@@ -10,15 +10,6 @@ FakeFrame g_frame;
 
 namespace {
 
-std::string g_settings;
-
-LPCSTR settingsFile()
-{
-    return g_settings.c_str();
-}
-
-const DocumentHooks kHooks = {nullptr, settingsFile};
-
 void addWindowHistory(LPCSTR address)
 {
     g_frame.history.push_back(address);
@@ -55,7 +46,6 @@ void putFieldCharacter(CWinvindeDoc*, int ch)
     g_frame.fieldText += (char)ch;
 }
 
-const DocumentFrameHooks kFrame = {addWindowHistory, showSearchBar, beginForm, addFormField, putFieldCharacter};
 
 } // namespace
 
@@ -63,11 +53,13 @@ void DocumentTest::SetUp()
 {
     std::string dir = qortest::FreshDir(std::string("doc_") +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    g_settings = qortest::WinPath(dir + "qorvdl.ini");
-    qortest::WriteFile(g_settings, "");
-    Document_setHooks(&kHooks);
-    Document_setFrameHooks(&kFrame);
-    DocCache_setHooks(CWinvindeDoc::CacheHooks());
+    std::string settings = qortest::WinPath(dir + "qorvdl.ini");
+    qortest::WriteFile(settings, "");
+    Shell_setSettingsFile(settings.c_str());
+    // The frame and the forms are not the engine's: the fakes record what reaches them.
+    hooks = Engine_wiring();
+    hooks.documentFrame = {addWindowHistory, showSearchBar, beginForm, addFormField, putFieldCharacter};
+    Engine_install(hooks);
     DocCache_configure(DOCCACHE_COUNT, 20);
     DocBuilder_resetLists();
     g_frame = FakeFrame{};
@@ -76,11 +68,10 @@ void DocumentTest::SetUp()
 void DocumentTest::TearDown()
 {
     DocCache_deleteAll();
-    DocCache_setHooks(nullptr);
     DocBuilder_resetLists();
     StyleSheet_free();
-    Document_setFrameHooks(nullptr);
-    Document_setHooks(nullptr);
+    Engine_unwire();
+    Shell_setSettingsFile(nullptr);
 }
 
 CWinvindeDoc* DocumentTest::Newest()

@@ -1,7 +1,9 @@
 // What the document tests share: a fixture that gives each test its own
-// settings file, a cache of documents of the real class and fake frame and
-// form hooks that record what reaches them; and a dump of the element list.
+// settings file and the engine as it ships, with fake frame and form hooks
+// that record what reaches them; and a dump of the element list.
 #pragma once
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "builder.h"
 #include "document.h"
 #include "doccache.h"
@@ -26,6 +28,9 @@ class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The engine as this fixture installed it; a test changes a slot and
+    // installs it again.
+    EngineHooks hooks{};
 
 public:
     // The most recent document of the cache (null when none).

@@ -488,18 +488,8 @@ protected:
     void SetUp() override
     {
         Html::SetUp();
-        HtmlStreams_fillFormatHooks(&hooks);
-        Format_setHooks(&hooks);
-        Format_freeConversions(0);
         Format_registerDefaults();
     }
-    void TearDown() override
-    {
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
-        Html::TearDown();
-    }
-    FormatHooks hooks{};
 };
 
 TEST_F(Conversions, HtmlWantedAsPresentationBuildsADocument)
@@ -589,30 +579,8 @@ protected:
     {
         Html::SetUp();
         dir = qortest::FreshDir("doc_local_page");
-        FileHooks files = {Html_newPresentation, nullptr, nullptr, nullptr, nullptr, nullptr};
-        FileAccess_setHooks(&files);
-        FileAccess_fillFormatHooks(&formats);
-        HtmlStreams_fillFormatHooks(&formats);
-        Format_setHooks(&formats);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
-        FileAccess_fillAccessHooks(&access);
-        Access_setHooks(&access);
-        Access_freeProtocols();
-    }
-    void TearDown() override
-    {
-        Access_setHooks(nullptr);
-        Access_freeProtocols();
-        Format_setHooks(nullptr);
-        Format_freeConversions(0);
-        FileAccess_freeSuffixes();
-        FileAccess_setHooks(nullptr);
-        Html::TearDown();
     }
     std::string dir;
-    FormatHooks formats{};
-    AccessHooks access{};
 };
 
 TEST_F(LocalPage, FileAddressLeavesItsDocumentInTheCache)

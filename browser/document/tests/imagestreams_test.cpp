@@ -1,5 +1,7 @@
 // The picture converters, fed as the copy loop feeds them and found through
 // the conversion table.
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "imagestreams.h"
 #include "document.h"
 #include "format.h"
@@ -20,17 +22,14 @@ protected:
     void SetUp() override
     {
         g_status.clear();
-        static const ShellFrameHooks frame = {[] { return (HWND)1; }, [](LPCSTR t) { g_status.push_back(t); }};
-        Shell_setFrameHooks(&frame);
-        FormatHooks hooks{};
-        ImageStreams_fillHooks(&hooks);
-        Format_setHooks(&hooks);
+        // The frame's status bar shows the progress texts.
+        EngineHooks hooks = Engine_wiring();
+        hooks.shellFrame = {[] { return (HWND)1; }, [](LPCSTR t) { g_status.push_back(t); }};
+        Engine_install(hooks);
     }
     void TearDown() override
     {
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
-        Shell_setFrameHooks(nullptr);
+        Engine_unwire();
         DecodedImageSlot_clear();
     }
     // The converter the table gives for the format, fed in 2048-byte blocks.

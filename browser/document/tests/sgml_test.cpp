@@ -1,3 +1,5 @@
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "sgml.h"
 #include "htmldtd.h"
 #include "recording.h"
@@ -412,8 +414,10 @@ TEST(SgmlParser, DocumentEndingInACommentIsReported)
         {"a<!-- open", true}, {"a<!-- x --", true}, {"a<!-- x -- ", true}, {"a<!", true}, {"a<!-", true},
         {"a<!-- done -->", false}, {"a<!DOCTYPE", false}, {"a<B", false}, {"", false},
     };
-    static const DocumentHooks hooks = {[] { return (HWND)0x1234; }, nullptr};
-    Document_setHooks(&hooks);
+    // The frame's main window owns the box.
+    EngineHooks hooks = Engine_wiring();
+    hooks.document.mainWindow = [] { return (HWND)0x1234; };
+    Engine_install(hooks);
     for (const Ending& e : endings) {
         qortest::FunnelRecorder funnel;
         Recording recording;
@@ -431,7 +435,7 @@ TEST(SgmlParser, DocumentEndingInACommentIsReported)
         EXPECT_EQ(box.type & MB_ICONMASK, (UINT)MB_ICONSTOP);
         EXPECT_EQ(box.text, kCommentText);
     }
-    Document_setHooks(nullptr);
+    Engine_unwire();
     // The text comes from the string table the program carries.
     char text[512] = "";
     LoadStringA(GetModuleHandleA(nullptr), IDS_COMMENT_NOT_ENDED, text, sizeof text);

@@ -1,3 +1,5 @@
+// Before windows.h: the engine brings in winsock2.h.
+#include "engine.h"
 #include "style.h"
 #include "hooks.h"
 #include "qortest.h"
@@ -11,13 +13,6 @@ namespace {
 
 std::string g_settings;
 
-LPCSTR settingsFile()
-{
-    return g_settings.c_str();
-}
-
-const DocumentHooks kHooks = {nullptr, settingsFile};
-
 // Each test reads its own settings file and leaves no sheet behind.
 class StyleTest : public ::testing::Test {
 protected:
@@ -25,12 +20,14 @@ protected:
     {
         std::string dir = qortest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         g_settings = qortest::WinPath(dir + "qorvdl.ini");
-        Document_setHooks(&kHooks);
+        Shell_setSettingsFile(g_settings.c_str());
+        Engine_wire();
     }
     void TearDown() override
     {
         StyleSheet_free();
-        Document_setHooks(nullptr);
+        Engine_unwire();
+        Shell_setSettingsFile(nullptr);
     }
     void Settings(const std::string& text) { qortest::WriteFile(g_settings, text); }
 };
@@ -210,9 +207,15 @@ TEST_F(StyleTest, SheetsOfTheirOwn)
 
 TEST(DocumentHooksTest, DefaultSettingsFile)
 {
-    Document_setHooks(nullptr);
+    Engine_wire();
+    Shell_setSettingsFile(nullptr);
     EXPECT_STREQ(Document_settingsFile(), "qorvdl.ini");
+    Shell_setSettingsFile("C:\\x\\own.ini");
+    EXPECT_STREQ(Document_settingsFile(), "C:\\x\\own.ini");
+    Shell_setSettingsFile(nullptr);
+    // The main window is the frame's: none before the program fills it in.
     EXPECT_EQ(Document_mainWindow(), nullptr);
+    Engine_unwire();
 }
 
 } // namespace

@@ -80,15 +80,10 @@ protected:
                         (heading ? "Weight=700\r\n" : "");
         }
         qortest::WriteFile(Document_settingsFile(), settings);
-        FormatHooks hooks{};
-        ImageStreams_fillHooks(&hooks);
-        Format_setHooks(&hooks);
     }
     void TearDown() override
     {
         ViewTest::TearDown();
-        Format_freeConversions(0);
-        Format_setHooks(nullptr);
         DecodedImageSlot_clear();
     }
     // Each picture of the page decoded by its stream from the fixture files.

@@ -18,9 +18,9 @@ namespace {
 
 double NowSeconds() { return bench::now(); }
 std::string UnixPath(const std::string& path) { return bench::unixPath(path); }
-bool Shell(const std::string& command, const std::string& marker, DWORD waitMs)
+bool Shell(const std::string& command, const std::string& marker, DWORD waitMs, std::string* why = nullptr)
 {
-    return bench::shellMarked(command, marker, waitMs);
+    return bench::shellMarked(command, marker, waitMs, why);
 }
 std::string ReadText(const std::string& path) { return bench::readFile(path); }
 
@@ -96,14 +96,19 @@ double NethingeRun(HMODULE library, int port)
     return got == kSize ? got / 1048576.0 / took : 0;
 }
 
+std::string g_curlError;
+
 double CurlRun(const std::string& dir, int port)
 {
     std::string out = dir + "/curl.txt";
     std::string command = "curl -s -o /dev/null -w '%{speed_download}' http://127.0.0.1:" + std::to_string(port) + "/"
                           + std::to_string(kSize) + " > '" + out + "'";
-    if (!Shell(command, dir + "/curl.done", 120000))
+    if (!Shell(command, dir + "/curl.done", 120000, &g_curlError))
         return 0;
-    return std::atof(ReadText(out).c_str()) / 1048576.0;
+    double speed = std::atof(ReadText(out).c_str()) / 1048576.0;
+    if (speed <= 0)
+        g_curlError = "curl measured no speed";
+    return speed;
 }
 
 void KeepBest(double& best, double run)
@@ -172,10 +177,13 @@ int main()
         }
         std::printf("plain_recv_mb_s: %.1f MB/s\n", plain);
         std::printf("plain_big_recv_mb_s: %.1f MB/s\n", ceiling);
-        if (haveCurl) {
+        if (haveCurl && curl > 0) {
             std::printf("curl_mb_s: %.1f MB/s\n", curl);
-            if (curl > 0)
-                std::printf("wsock_vs_curl: %.2f\n", layer / curl);
+            std::printf("wsock_vs_curl: %.2f\n", layer / curl);
+        } else {
+            // The peer fails the benchmark: a missing figure is no comparison.
+            std::printf("error: curl: %s\n", haveCurl ? g_curlError.c_str() : "not installed (run ./qor setup)");
+            result = 1;
         }
         if (layer <= 0 || plain <= 0)
             result = 1;
