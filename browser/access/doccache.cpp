@@ -12,6 +12,7 @@ WList g_entries;
 int g_mode = DOCCACHE_COUNT;
 uint32_t g_limit = 1;
 DocCacheEntry* g_pending;
+uint32_t g_serial = 1;
 
 uint32_t freeSpace()
 {
@@ -144,6 +145,7 @@ int DocCache_add(CWinvindeDoc* document)
         return 0;
     entry->document = document;
     entry->size = freeSpace();
+    entry->serial = g_serial++;
     WList_addObject(g_entries, entry);
     if (WList_objectAt(g_entries, 0) != entry) {
         winmem_free(entry);
@@ -220,6 +222,24 @@ void DocCache_deleteAll()
     WList_delete(g_entries);
     g_entries = nullptr;
     g_pending = nullptr;
+}
+
+uint32_t DocCache_serial()
+{
+    return g_serial;
+}
+
+int DocCache_removeSince(uint32_t serial)
+{
+    int removed = 0;
+    for (int i = WList_count(g_entries) - 1; i >= 0; --i) {
+        DocCacheEntry* entry = (DocCacheEntry*)WList_objectAt(g_entries, i);
+        if (entry && entry->serial >= serial) {
+            destroy(entry);
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 int DocCache_count()

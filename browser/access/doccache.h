@@ -11,6 +11,7 @@ struct DocCacheEntry {
     // Pending: the free memory when the entry was made. Settled: the
     // document's estimated size in bytes.
     uint32_t size;
+    uint32_t serial;  // the entry's number in the order entries were made
 };
 
 enum { DOCCACHE_COUNT = 0, DOCCACHE_MEMORY = 1 };
@@ -45,6 +46,10 @@ int DocCache_removeByUrl(LPCSTR address);
 CWinvindeDoc* DocCache_remove(CWinvindeDoc* document);
 void* DocCache_findLoadedImage(LPCSTR address);
 void DocCache_deleteAll();
+// The number the next entry gets; removing the entries made from a mark on
+// takes back what a failed load left.
+uint32_t DocCache_serial();
+int DocCache_removeSince(uint32_t serial);
 
 // For tests and the view: the entries from the head, and the pending one.
 int DocCache_count();

@@ -3,6 +3,7 @@
 #include "ws11.h"
 #include "file.h"
 #include "fileres.h"
+#include "loadmgr.h"
 // Element numbers of the HTML tables; the header only, since the document
 // engine links this library and not the other way round.
 #include "../document/htmldtd.h"
@@ -152,24 +153,37 @@ int nextEntry(WIN32_FIND_DATAA* data, BOOL found, char* name, int size)
     return 0;
 }
 
-// The file writer gathers what it gets and writes it in large pieces.
+// The file writer gathers what it gets and writes it in large pieces. A
+// write the file does not take whole ends the transfer.
+void writeOut(FileWriter* writer, const char* bytes, uint32_t length)
+{
+    if (writer->failed || length == 0)
+        return;
+    if (_lwrite(writer->handle, bytes, length) != length) {
+        writer->failed = 1;
+        transferFailure = ACCESS_WRITE_FAILED;
+    }
+}
+
 void writerFlush(FileWriter* writer)
 {
     if (writer->held)
-        _lwrite(writer->handle, writer->pending, writer->held);
+        writeOut(writer, writer->pending, writer->held);
     writer->held = 0;
 }
 
 void writerWrite(FileWriter* writer, const char* bytes, uint32_t length)
 {
+    if (writer->failed)
+        return;
     if (!writer->pending && !(writer->pending = (char*)winmem_alloc(FILE_WRITER_BUFFER))) {
-        _lwrite(writer->handle, bytes, length);
+        writeOut(writer, bytes, length);
         return;
     }
     if (writer->held + (uint64_t)length > FILE_WRITER_BUFFER)
         writerFlush(writer);
     if (length >= FILE_WRITER_BUFFER) {
-        _lwrite(writer->handle, bytes, length);
+        writeOut(writer, bytes, length);
         return;
     }
     std::memcpy(writer->pending + writer->held, bytes, length);
@@ -194,7 +208,15 @@ void writerPutBlock(Stream* stream, const char* bytes, int length)
         writerWrite((FileWriter*)stream, bytes, (uint32_t)length);
 }
 
-int writerAbort(Stream*) { return 0; }
+// The end of the data: what is held is written now, so a full disk is known
+// before the load reports its end.
+int writerAbort(Stream* stream)
+{
+    FileWriter* writer = (FileWriter*)stream;
+    writerFlush(writer);
+    writer->ended = 1;
+    return 0;
+}
 
 void runAndFree(char** command)
 {
@@ -213,8 +235,18 @@ void writerFree(Stream* stream)
     winmem_free(writer->pending);
     _lclose(writer->handle);
     Net_forgetInput((int)writer->handle);
-    runAndFree(&writer->command);
-    runAndFree(&writer->secondCommand);
+    if (writer->ended && !writer->failed) {
+        runAndFree(&writer->command);
+        runAndFree(&writer->secondCommand);
+    } else if (writer->path) {
+        // A part of a document is no document: nothing is left to be taken for it.
+        DeleteFileA(writer->path);
+    }
+    if (writer->freed)
+        *writer->freed = 1;
+    winmem_free(writer->command);
+    winmem_free(writer->secondCommand);
+    winmem_free(writer->path);
     winmem_free(writer);
 }
 
@@ -305,11 +337,14 @@ int16_t FileAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* forma
 
     // A forced format needs no guess, and no question about it.
     FormatAtom* type = forced && forcedName ? Atom_for(forcedName) : FileAccess_formatFromSuffix(path.c_str(), nullptr);
-    if (type)
-        Net_copyToStream(type, format, anchor, (int)handle, sink, 1);
+    int copied = type ? Net_copyToStream(type, format, anchor, (int)handle, sink, 1) : ACCESS_DELIVERED;
     _lclose(handle);
     Net_forgetInput((int)handle);
-    return ACCESS_DELIVERED;
+    // A read that failed half way is a file that cannot be read; a cancel or
+    // a stream that could not take the data fails the load as it is.
+    if (copied == -1)
+        return ACCESS_LOCAL_FILE;
+    return copied < 0 ? (int16_t)copied : ACCESS_DELIVERED;
 }
 
 WList FileAccess_suffixes() { return g_suffixes; }
@@ -456,6 +491,45 @@ Stream* FileWriter_new(HFILE handle)
     return writer;
 }
 
+Stream* FileWriter_newFile(HFILE handle, LPCSTR path)
+{
+    FileWriter* writer = (FileWriter*)FileWriter_new(handle);
+    if (writer && path && !(writer->path = Str_duplicate(path))) {
+        winmem_free(writer);
+        return nullptr;
+    }
+    return writer;
+}
+
+int FileAccess_loadToFile(LPCSTR address, LPCSTR path, HWND owner)
+{
+    if (!address || !path)
+        return -1;
+    HFILE handle = _lcreat(path, 0);
+    if (handle == HFILE_ERROR)
+        return -1;
+    FileWriter* writer = (FileWriter*)FileWriter_newFile(handle, path);
+    if (!writer) {
+        _lclose(handle);
+        DeleteFileA(path);
+        return -1;
+    }
+    // The load frees the writer when its data reached it; a load that failed
+    // before leaves it here.
+    int freed = 0;
+    writer->freed = &freed;
+    int loaded = Access_loadToStream(address, 0, writer);
+    if (!freed) {
+        writer->freed = nullptr;
+        writerFree(writer);
+    }
+    if (loaded == 1 && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return 1;
+    DeleteFileA(path);
+    Funnel_MessageBox(owner, "Unable to transfer file", "Vindel", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+
 std::string Viewer_localFile(LPCSTR address)
 {
     std::string path = takeString(Url_parse(address ? address : "", "", URL_PATH));
@@ -518,7 +592,10 @@ Stream* FileAccess_saveToFile(Presentation*, Anchor* anchor, Stream* sink)
     HFILE handle = _lcreat(chosen, 0);
     if (handle == HFILE_ERROR)
         return nullptr;
-    return FileWriter_new(handle);
+    Stream* writer = FileWriter_newFile(handle, chosen);
+    if (!writer)
+        _lclose(handle);
+    return writer;
 }
 
 LPCSTR Viewer_tempDirectory()
@@ -549,7 +626,7 @@ Stream* Viewer_saveAndRun(Presentation* presentation, Anchor* anchor, Stream*)
     if (g_hooks.rememberTempFile)
         g_hooks.rememberTempFile(name.c_str());
 
-    Stream* stream = FileWriter_new(handle);
+    Stream* stream = FileWriter_newFile(handle, name.c_str());
     if (!stream) {
         _lclose(handle);
         return nullptr;

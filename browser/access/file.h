@@ -47,16 +47,32 @@ void Format_registerSuffixes();
 void FileAccess_freeSuffixes();
 WList FileAccess_suffixes();  // newest row first; null until registered
 
+// A file writer keeps its file only when the transfer ends whole: the end of
+// the data came (abort, then free) and every write was taken. Otherwise the
+// file it was made for is removed and its commands are not run. A short
+// write also ends the copy that feeds it, with ACCESS_WRITE_FAILED.
 struct FileWriter : Stream {
     HFILE handle;
     char* command;        // run when the stream is freed, or null
     char* secondCommand;  // run after it, or null
     char* pending;        // bytes not yet written (a write per block costs a system call)
     uint32_t held;
+    char* path;           // the file, removed when the transfer does not end whole; null: not known
+    int16_t ended;        // the end-of-data notice came
+    int16_t failed;       // a write fell short
+    int* freed;           // set to 1 when the stream is freed, for a caller that must know; or null
 };
 // Bytes a file writer gathers before it writes them.
 constexpr uint32_t FILE_WRITER_BUFFER = 64 * 1024;
 Stream* FileWriter_new(HFILE handle);
+// The same for a file of that name, which it removes when the transfer fails.
+Stream* FileWriter_newFile(HFILE handle, LPCSTR path);
+
+// Load To Disk: the document of `address` written into the file `path`,
+// made anew. 1 when the whole document is in the file. 0 when the load
+// failed: the file is removed and the box "Unable to transfer file" is shown
+// (owned by `owner`). -1 when the file cannot be made (no box).
+int FileAccess_loadToFile(LPCSTR address, LPCSTR path, HWND owner);
 
 Stream* FileAccess_saveToFile(Presentation* presentation, Anchor* anchor, Stream* sink);
 Stream* Viewer_saveAndRun(Presentation* presentation, Anchor* anchor, Stream* sink);

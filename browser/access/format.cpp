@@ -299,6 +299,7 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
 
     int result;
     g_looked = false;  // the first block always looks
+    transferFailure = 0;
     for (;;) {
         if (cancelRequested) {
             result = ACCESS_CANCELLED;
@@ -316,6 +317,10 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
         showProgress();
         if (calls.put_block)
             calls.put_block(stream, data, count);
+        if (transferFailure) {
+            result = transferFailure;
+            break;
+        }
         dispatchOne();
     }
     if (result != ACCESS_LOADED && g_hooks.logoStopAnimation)

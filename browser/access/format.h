@@ -56,6 +56,7 @@ enum {
 enum {
     ACCESS_LOADED = 29999,
     ACCESS_CANCELLED = -14,
+    ACCESS_WRITE_FAILED = -33,  // a stream could not write what it was given
 };
 
 void Presentation_add(LPCSTR input, LPCSTR output, StreamConverter converter, float quality, float secs,

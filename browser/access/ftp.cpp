@@ -937,13 +937,16 @@ int16_t FtpAccess_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format
         return (int16_t)readListing(page, shown, path, serverPath, format, sink);
 
     int dataHandle = (int)g_data + FORMAT_HANDLE_SOCKET;
-    Net_copyToStream(type, format, page, dataHandle, sink, 0);
+    int copied = Net_copyToStream(type, format, page, dataHandle, sink, 0);
     Net_bindInput(connection->control);
     if (ws11_closesocket(g_data) != 0)
         Net_reportFailure("close");
     Net_forgetInput(dataHandle);
     g_data = INVALID_SOCKET;
     status = response(nullptr);
+    // A copy that was cut or cancelled is no file, whatever the server says of it.
+    if (copied < 0)
+        return (int16_t)copied;
     if (status == 2) {
         Status_setText("");
         return ACCESS_DELIVERED;

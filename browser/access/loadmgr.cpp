@@ -2,6 +2,7 @@
 // Before windows.h: it brings in winsock2.h.
 #include "ws11.h"
 #include "loadmgr.h"
+#include "doccache.h"
 #include "loadres.h"
 #include "loadstate.h"
 #include "services.h"
@@ -50,7 +51,7 @@ const struct {
     {-22, IDS_ERR_FTP_DIRECTORY},      {-23, IDS_ERR_NO_SUCH_FILE},       {-24, IDS_ERR_SERVER},
     {-25, IDS_ERR_LOCAL_FILE},         {-26, IDS_ERR_MAILTO},             {-27, IDS_ERR_NEWS_HOST},
     {-28, IDS_ERR_NO_ARTICLE},         {-30, IDS_ERR_FTP_NOT_FOUND},      {-31, IDS_ERR_NO_HEADER},
-    {-32, IDS_ERR_MEMORY},             {-10000, IDS_ERR_NET_CANCELLED},   {-10035, IDS_ERR_WOULD_BLOCK},
+    {-32, IDS_ERR_MEMORY},             {-33, IDS_ERR_WRITE},              {-10000, IDS_ERR_NET_CANCELLED},   {-10035, IDS_ERR_WOULD_BLOCK},
     {-10036, IDS_ERR_IN_PROGRESS},     {-10037, IDS_ERR_SOCKET_IN_USE},   {-10038, IDS_ERR_NOT_A_SOCKET},
     {-10050, IDS_ERR_NET_DOWN},        {-10051, IDS_ERR_NET_UNREACHABLE}, {-10052, IDS_ERR_NET_RESET},
     {-10053, IDS_ERR_CONN_ABORTED},    {-10054, IDS_ERR_CONN_RESET},      {-10055, IDS_ERR_NO_BUFFERS},
@@ -213,6 +214,7 @@ int16_t Access_load(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, St
     if (loadActive)
         return -14;
     cancelRequested = 0;
+    transferFailure = 0;
     int resolved = Access_resolvePhysical(address, anchor);
     if (resolved < 0)
         return (int16_t)resolved;
@@ -222,26 +224,20 @@ int16_t Access_load(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, St
     loadActive = 1;
     int16_t result = protocol->load(Anchor_physical(anchor), anchor, format, sink, forced, forcedName);
     loadActive = 0;
+    // A stream that could not take the data spoils what the protocol delivered.
+    if (result >= 0 && transferFailure)
+        result = transferFailure;
     if (result < 0)
         return result;
     resetTransfer();
     return result;
 }
 
-int Access_loadDocument(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, Stream* sink, int16_t forced,
-                        LPCSTR forcedName)
-{
-    if (!address || !anchor)
-        return 0;
-    // A nested load leaves the running one's length and transfer name alone.
-    if (loadActive) {
-        if (!cancelRequested)
-            showError(-14);
-        return 0;
-    }
-    contentLength = 0;
-    nameTransfer(address);
+namespace {
 
+int loadLoop(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, Stream* sink, int16_t forced,
+             LPCSTR forcedName)
+{
     std::string current = address;
     int redirects = 0, authorizations = 0, payments = 0;
     for (;;) {
@@ -287,6 +283,29 @@ int Access_loadDocument(LPCSTR address, ParentAnchor* anchor, FormatAtom* format
             winmem_free(target);
         }
     }
+}
+
+} // namespace
+
+int Access_loadDocument(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, Stream* sink, int16_t forced,
+                        LPCSTR forcedName)
+{
+    if (!address || !anchor)
+        return 0;
+    // A nested load leaves the running one's length and transfer name alone.
+    if (loadActive) {
+        if (!cancelRequested)
+            showError(-14);
+        return 0;
+    }
+    contentLength = 0;
+    nameTransfer(address);
+    // What a failed load built is no document: it is not kept for the next visit.
+    uint32_t firstMade = DocCache_serial();
+    int loaded = loadLoop(address, anchor, format, sink, forced, forcedName);
+    if (!loaded)
+        DocCache_removeSince(firstMade);
+    return loaded;
 }
 
 int Access_loadAddress(LPCSTR address, int16_t forced, LPCSTR forcedName)

@@ -41,3 +41,4 @@
 #define IDS_ERR_NO_HEADER         61264
 #define IDS_ERR_NO_BUFFERS        61279
 #define IDS_ERR_NOT_CONNECTED     61280
+#define IDS_ERR_WRITE             61281

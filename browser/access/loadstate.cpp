@@ -8,6 +8,7 @@ int16_t usingProxy;
 int16_t inlineImageMark;
 int32_t contentLength;
 char* redirectAddress;
+int16_t transferFailure;
 FormatAtom* wantedFormat;
 int16_t requestMethod;
 char* postData;

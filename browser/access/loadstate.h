@@ -13,6 +13,10 @@ extern int32_t contentLength;    // of the current reply, 0 when unknown
 // The Location of the current reply (a winmem string the MIME parser sets,
 // relative or absolute); the load manager empties it before every request.
 extern char* redirectAddress;
+// Set by a stream that cannot take the data (a write to a full disk) to the
+// status the load fails with; the copy loop then ends. Cleared when a
+// protocol load and when a copy starts.
+extern int16_t transferFailure;
 
 // Settings for the next request.
 extern FormatAtom* wantedFormat;  // null: "www/present"

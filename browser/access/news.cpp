@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-NewsServerState newsState = {"", {}, -1, 0, 0, 0, 0, "", nullptr, {}, nullptr, 0, 0, 0, {}};
+NewsServerState newsState = {"", {}, -1, 0, 0, 0, 0, "", nullptr, {}, nullptr, 0, 0, 0, {}, 0, 0};
 
 namespace {
 
@@ -71,14 +71,18 @@ std::string oneLine(LPCSTR text)
     return end == std::string::npos ? value : value.substr(0, end);
 }
 
-// Lines end in CR LF and a line that begins with '.' gets a second one.
-std::string wireBody(LPCSTR body)
+// Lines end in CR LF and a line that begins with '.' gets a second one;
+// `doubled` counts those.
+std::string wireBody(LPCSTR body, size_t* doubled)
 {
     std::string out;
     bool lineStart = true;
+    *doubled = 0;
     for (const char* p = body; *p; ++p) {
-        if (lineStart && *p == '.')
+        if (lineStart && *p == '.') {
             out += '.';
+            ++*doubled;
+        }
         lineStart = false;
         if (*p == '\r') {
             out += "\r\n";
@@ -135,17 +139,9 @@ int News_initHost()
     if (!host[0])
         return 0;
     std::snprintf(s.host, sizeof s.host, "%s", host);
-    if (host[0] >= '0' && host[0] <= '9') {
-        unsigned long address = inet_addr(host);
-        if (address == INADDR_NONE)
-            return 0;
-        s.address.sin_addr.s_addr = address;
-    } else {
-        hostent* entry = Net_lookupHost(host);
-        if (!entry)
-            return 0;
-        std::memcpy(&s.address.sin_addr, entry->h_addr_list[0], 4);
-    }
+    // Dotted numbers, else a name to look up: "3com.com" is a name.
+    if (Net_parseInetAddress(&s.address, host) < 0)
+        return 0;
     News_closeSocket();
     s.ready = 1;
     return 1;
@@ -196,6 +192,7 @@ int News_response(LPCSTR command)
 int News_command(LPCSTR command)
 {
     NewsServerState& s = newsState;
+    s.unreachable = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (s.socket == -1) {
             SOCKET so = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -207,6 +204,7 @@ int News_command(LPCSTR command)
                 if (attempt == 0)
                     continue;
                 showFailure("Could not access %s.", s.host);
+                s.unreachable = 1;
                 return 0;
             }
             s.socket = (int)so + FORMAT_HANDLE_SOCKET;
@@ -215,6 +213,7 @@ int News_command(LPCSTR command)
             if (greeting / 100 != 2) {
                 News_closeSocket();
                 showFailure("Could not retrieve information: %s.", s.reply);
+                s.unreachable = 1;
                 return 0;
             }
             int code = News_response("XGTITLE\r\n");
@@ -255,6 +254,7 @@ int News_extendedOption()
 void News_connectionLost()
 {
     News_closeSocket();
+    newsState.lost = 1;
     News_write("Network Error: connection lost\n");
 }
 
@@ -356,9 +356,12 @@ int16_t News_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
     s.outputCalls = *output->isa;
     s.anchor = anchor;
 
+    s.lost = 0;
+    bool refused = false;
     {
         Busy busy(s.reading);
-        if (News_command(command.c_str()) != 0) {
+        refused = News_command(command.c_str()) == 0;
+        if (!refused) {
             if (kind == LIST) {
                 News_readList(rest);
             } else if (kind == GROUP) {
@@ -387,6 +390,18 @@ int16_t News_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
     s.output = nullptr;
     s.outputCalls = StreamClass{};
     Status_setText("");
+    // A page that is not the server's whole answer is no document: the load
+    // fails, so nothing is kept and the next visit asks the server again.
+    if (cancelRequested)
+        return ACCESS_CANCELLED;
+    if (refused && !s.unreachable) {
+        showFailure("Could not retrieve information: %s.", s.reply[0] ? s.reply : "the connection was lost");
+        return NEWS_REPORTED;
+    }
+    if (refused)
+        return NEWS_REPORTED;
+    if (s.lost)
+        return NEWS_LOST;
     return ACCESS_DELIVERED;
 }
 
@@ -473,9 +488,12 @@ int16_t News_postArticle(LPCSTR host, LPCSTR from, LPCSTR newsgroups, LPCSTR sub
         header += "Keywords: " + oneLine(keywords) + "\r\n";
     if (references && *references)
         header += "References: " + oneLine(references) + "\r\n";
-    std::string wire = body ? wireBody(body) : std::string();
+    size_t doubled = 0;
+    std::string wire = body ? wireBody(body, &doubled) : std::string();
+    // The length of the body as the article holds it: the dots doubled for
+    // the transfer are taken off again by the server.
     if (body && *body)
-        header += "Content-length: " + std::to_string(wire.size()) + "\r\n";
+        header += "Content-length: " + std::to_string(wire.size() - doubled) + "\r\n";
     char agent[80];
     std::snprintf(agent, sizeof agent, "X-Newsreader: QOR Vindel (16-bit) version %d.%02d.%02d.%02d", 3, 10, 6, 7);
     header += agent;

@@ -44,6 +44,8 @@ enum : int16_t {
     NEWS_NO_ADDRESS = -28,
     NEWS_NO_PAGE = -17,      // no stream for the page
     NEWS_IN_USE = -10036,    // the connection is busy with a post
+    NEWS_REPORTED = -29,     // the server could not be reached or refused; a box said so
+    NEWS_LOST = -13,         // the connection ended in the middle of the page
 };
 
 enum {
@@ -79,6 +81,8 @@ struct NewsServerState {
     int reading;             // a page is being read from the connection
     int posting;             // an article is being posted
     std::vector<GroupThreads*> groupThreads;
+    int lost;                // the connection ended while a page was read
+    int unreachable;         // the last News_command failed to connect or was greeted with a refusal
 };
 extern NewsServerState newsState;
 

@@ -14,12 +14,15 @@ user says otherwise, so the data connections are active ones.
   busy        USER answered with 421 and the connection closed
   intruder    before the server's data connection, a connection from
               127.0.0.3 to the client's PORT sends other bytes
+  cut         RETR sends the first half of the file, resets the data
+              connection and says "226" as if all went well
 Logins are logged as "USER 'name' logged in.", PORT commands as "PORT h1,...,p2".
 """
 import argparse
 import logging
 import os
 import socket
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -38,8 +41,25 @@ ODD_LISTING = (
     b"-rw-r--r--   1 owner    group           5 Dec 21 14:00 last.gif"
 )
 SYST = {"dos": "215 Windows_NT", "lower": "215 unix Type: L8", "nosyst": "502 SYST not here."}
-USERS = ("passive", "short227", "dos", "lower", "nosyst", "quiet", "timeout", "intruder")
+USERS = ("passive", "short227", "dos", "lower", "nosyst", "quiet", "timeout", "intruder", "cut")
 IDLE = 0.5
+
+
+class CutProducer:
+    """The first half of a file; then the data connection ends with a reset."""
+
+    def __init__(self, handler, data):
+        self.handler = handler
+        half = len(data) // 2
+        self.chunks = [data[at:min(at + 65536, half)] for at in range(0, half, 65536)]
+
+    def more(self):
+        if self.chunks:
+            return self.chunks.pop(0)
+        data = self.handler.data_channel
+        if data is not None:
+            data.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        return b""
 
 
 class Handler(FTPHandler):
@@ -92,6 +112,14 @@ class Handler(FTPHandler):
             stranger.sendall(b"INTRUDER BYTES\r\n")
             self.strangers = getattr(self, "strangers", []) + [stranger]
         return super().ftp_PORT(line)
+
+    def ftp_RETR(self, file):
+        if self.username != "cut":
+            return super().ftp_RETR(file)
+        with open(file, "rb") as f:
+            data = f.read()
+        self.push_dtp_data(CutProducer(self, data), isproducer=True, cmd="RETR")
+        return file
 
     def ftp_LIST(self, path):
         if os.path.basename(path.rstrip("/")) == "odd":

@@ -403,6 +403,14 @@ TEST_F(FileTest, ViewerGetsTheBodyInATemporaryFile)
     EXPECT_EQ(funnel.commands, std::vector<std::string>{"show \"" + file + "\" %d 50%"});
     EXPECT_EQ(qortest::ReadFile(file), "GIF89a");
 
+    // A transfer cut short starts no viewer on a part of the picture.
+    Stream* cut = Viewer_saveAndRun(&row, anchor, nullptr);
+    ASSERT_NE(cut, nullptr);
+    cut->isa->put_block(cut, "GIF8", 4);
+    cut->isa->free(cut);
+    EXPECT_EQ(funnel.commands.size(), 1u);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+
     outside.tempDir = dir + "no such folder\\";
     EXPECT_EQ(Viewer_saveAndRun(&row, anchor, nullptr), nullptr);
     EXPECT_EQ(funnel.commands.size(), 1u);
@@ -446,9 +454,24 @@ TEST_F(FileTest, SaveToFile)
     Stream* stream = FileAccess_saveToFile(nullptr, anchor, nullptr);
     ASSERT_NE(stream, nullptr);
     stream->isa->put_string(stream, "%PDF");
+    stream->isa->abort(stream);
     stream->isa->free(stream);
     EXPECT_EQ(qortest::ReadFile(dir + "saved.pdf"), "%PDF");
     EXPECT_EQ(cancelRequested, 0);
+
+    // A transfer that does not reach its end leaves no part of the file.
+    outside.chosen = dir + "cut.pdf";
+    stream = FileAccess_saveToFile(nullptr, anchor, nullptr);
+    ASSERT_NE(stream, nullptr);
+    stream->isa->put_string(stream, "%PDF");
+    stream->isa->free(stream);
+    EXPECT_EQ(GetFileAttributesA((dir + "cut.pdf").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // With a destination of its own the load is not asked for another.
+    Recording sink;
+    Stream* given = RecordingStream_new(&sink);
+    EXPECT_EQ(FileAccess_saveToFile(nullptr, anchor, given), given);
+    given->isa->free(given);
 
     outside.chosen = dir + "no such folder\\saved.pdf";
     EXPECT_EQ(FileAccess_saveToFile(nullptr, anchor, nullptr), nullptr);

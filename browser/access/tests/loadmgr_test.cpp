@@ -329,6 +329,7 @@ const ErrorCase kErrors[] = {
     {-30, 61263, "File Not Found or Access Denied", "The FTP server was not able to find the file you requested, or has denied this computer access."},
     {-31, 61264, "Unable to Get Header Information", "QorVindel is not able to retreive the HTTP 1.0 header information necessary to process your request."},
     {-32, 19, "Memory Error", "QorVindel has experienced an error while attempting to allocate or lock the memory necessary to process your request.  If this problem persists, please check your configuration."},
+    {-33, 61281, "Unable to Write File", "QorVindel could not write the whole file.  The disk may be full or write-protected."},
     {-10000, 61262, "Network Operation Cancelled", "The network operation you requested has been cancelled."},
     {-10035, 61216, "Requested Operation Would Block", "Your request would block the Windows sockets DLL."},
     {-10036, 61217, "Network call already in progress", "There is a network operation already in progress, which is interfering with this operation."},
@@ -373,7 +374,7 @@ TEST_F(Loads, EachNegativeStatusShowsItsText)
 
 TEST_F(Loads, StatusesWithoutTextShowNothing)
 {
-    for (int status : {-1, -9, -29, -33, -501, -10059, -32768, -10004}) {
+    for (int status : {-1, -9, -29, -34, -501, -10059, -32768, -10004}) {
         SCOPED_TRACE(status);
         EXPECT_EQ(Access_errorTextId(status, nullptr), 0);
         g_answer = [status](const std::string&, const std::string&, ParentAnchor*) { return (int16_t)status; };

@@ -33,6 +33,15 @@ LPCSTR viewAddress() { return g_view.c_str(); }
 int extendedNews() { return g_extended; }
 Stream* htmlPage(Presentation*, Anchor*, Stream*) { return RecordingStream_new(g_page); }
 
+// The name lookups of the socket layer, when a test watches them.
+hostent* (*g_lookup)(const char* name);
+std::vector<std::string> g_lookedUp;
+hostent* recordLookup(const char* name)
+{
+    g_lookedUp.push_back(name);
+    return nullptr;  // no name server in a test: every name is unknown
+}
+
 int g_window;
 void* composeNew(int mode)
 {
@@ -68,6 +77,8 @@ protected:
         g_view.clear();
         g_extended = 0;
         g_sender = nullptr;
+        g_lookup = nullptr;
+        g_lookedUp.clear();
         g_page = &page;
         Wire(htmlPage, true);
         cancelRequested = 0;
@@ -97,6 +108,8 @@ protected:
             hooks.news.Compose_CreateWindowed = composeCreate;
         }
         hooks.shellFrame = {noWindow, recordStatus};
+        if (g_lookup)
+            hooks.net.gethostbyname = g_lookup;
         Engine_install(hooks);
     }
     // The server this test's loads go to.
@@ -189,13 +202,18 @@ TEST_F(News, RefusedAndBrokenAddresses)
         EXPECT_EQ(Load(address), NEWS_NO_ADDRESS) << address;
     }
     EXPECT_EQ(Commands(), "");
-    // An unknown group is refused twice: an empty page, a cleared status.
-    EXPECT_EQ(Load("news:no.such.group"), ACCESS_DELIVERED);
+    // An unknown group is refused twice: an empty page, and a failed load
+    // whose box gives the server's answer.
+    EXPECT_EQ(Load("news:no.such.group"), NEWS_REPORTED);
     EXPECT_EQ(page.data, "");
     EXPECT_EQ(page.log, "abort\nfree\n");
     EXPECT_EQ(Relative(Commands()), "1 XGTITLE\n1 XOVER\n1 GROUP no.such.group\n"
                                     "2 XGTITLE\n2 XOVER\n2 GROUP no.such.group\n");
-    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Could not retrieve information: 411 no such group no.such.group.");
+    EXPECT_EQ(boxes.boxes[0].caption, "WWW");
+    UINT id = 0;
+    EXPECT_EQ(Access_errorTextId(NEWS_REPORTED, &id), 0);  // the load manager adds no second box
 }
 
 TEST_F(News, NoHostConfigured)
@@ -209,11 +227,36 @@ TEST_F(News, NoHostConfigured)
     EXPECT_EQ(id, 61259u);
 }
 
+// A host whose name begins with a digit is a name unless it is dotted
+// numbers: it is looked up, and fails as an unknown name does.
+TEST_F(News, HostNamesThatBeginWithADigitAreLookedUp)
+{
+    g_lookup = recordLookup;
+    for (const char* name : {"1und1.invalid", "3com.invalid"}) {
+        WritePrivateProfileStringA("Services", "NNTP_Server", name, g_settings.c_str());
+        Wire(htmlPage, false);  // forgets the host read before
+        EXPECT_EQ(Load("news:comp.test"), NEWS_NO_HOST) << name;
+        ASSERT_FALSE(g_lookedUp.empty()) << name;
+        EXPECT_EQ(g_lookedUp.back(), name);
+        EXPECT_NE(std::find(g_status.begin(), g_status.end(),
+                            "Doing nameserver lookup on \"" + std::string(name) + "\"..."),
+                  g_status.end());
+    }
+    // Dotted numbers are the address itself: no lookup, and the server answers.
+    g_lookedUp.clear();
+    Use("news_inn");
+    ASSERT_EQ(qortest::ServerAddress("news_inn").host, "127.0.0.1");
+    Wire(htmlPage, false);
+    EXPECT_EQ(Load("news:one@qor.test"), ACCESS_DELIVERED);
+    EXPECT_NE(page.data.find("Only one"), std::string::npos) << page.data;
+    EXPECT_TRUE(g_lookedUp.empty());
+}
+
 TEST_F(News, ConnectFailuresShowABox)
 {
     // Nothing listens on this loopback address.
     WritePrivateProfileStringA("Services", "NNTP_Server", "127.0.0.99", g_settings.c_str());
-    EXPECT_EQ(Load("news:comp.test"), ACCESS_DELIVERED);
+    EXPECT_EQ(Load("news:comp.test"), NEWS_REPORTED);
     EXPECT_EQ(page.data, "");
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Could not access 127.0.0.99.");
@@ -224,7 +267,7 @@ TEST_F(News, ConnectFailuresShowABox)
     boxes.boxes.clear();
     Wire(htmlPage, false);
     Use("news_refuse");
-    EXPECT_EQ(Load("news:comp.test"), ACCESS_DELIVERED);
+    EXPECT_EQ(Load("news:comp.test"), NEWS_REPORTED);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Could not retrieve information: 502 no access for you.");
     ASSERT_FALSE(g_status.empty());
@@ -247,13 +290,19 @@ TEST_F(News, DroppedConnectionIsOpenedAgain)
 TEST_F(News, ConnectionLostInTheMiddleOfAPage)
 {
     Use("news_cases");
-    EXPECT_EQ(Load("news:drop.mid"), ACCESS_DELIVERED);
+    // The page says what happened, and the load fails: it is not the group's page.
+    EXPECT_EQ(Load("news:drop.mid"), NEWS_LOST);
     std::string data = page.data;
     EXPECT_NE(data.find("news:<d2@x"), std::string::npos) << data;
     EXPECT_EQ(data.substr(data.size() - 31), "Network Error: connection lost\n") << data;
+    UINT id = 0;
+    ASSERT_EQ(Access_errorTextId(NEWS_LOST, &id), 1);
+    EXPECT_EQ(id, 61207u);  // End Of File Encountered
     // The group that ends the connection at once is refused on both tries.
-    EXPECT_EQ(Load("news:drop.now"), ACCESS_DELIVERED);
+    EXPECT_EQ(Load("news:drop.now"), NEWS_REPORTED);
     EXPECT_EQ(page.data, "");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Could not retrieve information: the connection was lost.");
 }
 
 TEST_F(News, GroupListPages)
@@ -543,11 +592,13 @@ TEST_F(News, PostedArticlesOnTheWire)
     int code = News_postArticle("h", "me", "comp.test", "Hello", ".\nsecond\r\n..two\rlast", "", "text/plain", "",
                                 error);
     EXPECT_EQ(code, 240) << error;
-    // CR LF line ends, dots doubled, a length that counts what was sent.
+    // CR LF line ends and dots doubled on the wire; the length counts the
+    // body as the article holds it, CR LF line ends without the doubled dots.
     const char body[] = "..\r\nsecond\r\n...two\r\nlast";
+    const char article[] = ".\r\nsecond\r\n..two\r\nlast";
     EXPECT_EQ(Posted(), std::string("From: <me@h>\r\nNewsgroups: comp.test\r\nSubject: Hello\r\n"
                                     "Content-type: text/plain\r\nContent-length: ") +
-                            std::to_string(sizeof body - 1) +
+                            std::to_string(sizeof article - 1) +
                             "\r\nX-Newsreader: QOR Vindel (16-bit) version 3.10.06.07\r\n\r\n" + body +
                             "\r\n.\r\n");
 
@@ -602,9 +653,10 @@ TEST_F(News, PostRefusedWhileAPageIsRead)
 TEST_F(News, CancelTruncatesTheGroupList)
 {
     Use("news_cases");
-    // Cancel pressed while the first line is read.
+    // Cancel pressed while the first line is read: the page says so, and the
+    // load is cancelled.
     cancelRequested = 1;
-    EXPECT_EQ(Load("news:*"), ACCESS_DELIVERED);
+    EXPECT_EQ(Load("news:*"), ACCESS_CANCELLED);
     EXPECT_EQ(page.data.substr(page.data.find("<ul>")),
               "<ul>\r\n<li> <a href=news:comp.test> comp.test (99 articles)</a>\r\n"
               "\r\n<hr><h1>Transfer cancelled - truncated listing</h1><hr>\r\n");
@@ -631,7 +683,7 @@ TEST_F(News, CancelEndsTheOtherPages)
     for (const Case& c : cases) {
         g_extended = c.extended;
         cancelRequested = 1;
-        EXPECT_EQ(Load(c.address), ACCESS_DELIVERED) << c.address;
+        EXPECT_EQ(Load(c.address), ACCESS_CANCELLED) << c.address;
         cancelRequested = 0;
         std::string ending = c.ending;
         ASSERT_GE(page.data.size(), ending.size()) << c.address;
