@@ -3,6 +3,7 @@
 #include "file.h"
 #include "doccache.h"
 #include "document.h"
+#include "../../document/tests/doctext.h"
 #include "loadstate.h"
 #include "recording.h"
 #include "url.h"
@@ -208,17 +209,12 @@ TEST_F(FileTest, TextFileShowsInTheExampleStyle)
     EXPECT_EQ(load(address, nullptr), ACCESS_DELIVERED);
     CWinvindeDoc* doc = DocCache_findByUrl(address.c_str(), 0);
     ASSERT_NE(doc, nullptr);
-    std::string text;
     for (CHyperTextObj* e = doc->firstElement; e; e = e->next) {
         ASSERT_NE(e->style, nullptr);
         EXPECT_STREQ(e->style->name, "Example");
-        if (e->lineBreak)
-            text += '\n';
-        if (e->text)
-            text += (LPCSTR)*e->text;
     }
     // The NUL is dropped; the line feed ends the line.
-    EXPECT_EQ(text, "ab\n");
+    EXPECT_EQ(DocumentText(doc), "ab\n");
 }
 
 TEST_F(FileTest, ReachedThroughTheProtocolTable)

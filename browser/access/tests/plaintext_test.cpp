@@ -5,6 +5,7 @@
 #include "anchor.h"
 #include "builder.h"
 #include "document.h"
+#include "../../document/tests/doctext.h"
 #include "sgml.h"
 #include "style.h"
 #include "qortest.h"
@@ -14,19 +15,6 @@
 #include <string>
 
 namespace {
-
-// The text of a document as its elements hold it, a line break as '\n'.
-std::string TextOf(const CWinvindeDoc* doc)
-{
-    std::string text;
-    for (const CHyperTextObj* e = doc ? doc->firstElement : nullptr; e; e = e->next) {
-        if (e->lineBreak)
-            text += '\n';
-        if (e->text)
-            text += (LPCSTR)*e->text;
-    }
-    return text;
-}
 
 class PlainTextTest : public ::testing::Test {
 protected:
@@ -71,7 +59,7 @@ TEST_F(PlainTextTest, ShowsTextInTheExampleStyle)
 
     CWinvindeDoc* doc = DocCache_findByUrl("http://host/a.txt", 0);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(TextOf(doc), "a\nb\xe9x\ny");
+    EXPECT_EQ(DocumentText(doc), "a\nb\xe9x\ny");
     for (const CHyperTextObj* e = doc->firstElement; e; e = e->next) {
         ASSERT_NE(e->style, nullptr);
         EXPECT_STREQ(e->style->name, "Example");
@@ -118,7 +106,7 @@ TEST_F(PlainTextTest, SourceIsStagedAndStopsAtTheLimit)
     EXPECT_LE(source.size(), (size_t)PLAINTEXT_SOURCE_LIMIT + 2 * PLAINTEXT_STAGE);
     EXPECT_LT(source.size(), crlf.size());
     // The document got every character.
-    EXPECT_EQ(TextOf(DocCache_findByUrl("http://host/long.txt", 0)), text);
+    EXPECT_EQ(DocumentText(DocCache_findByUrl("http://host/long.txt", 0)), text);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "anchor.h"
 #include "document.h"
+#include "../../document/tests/doctext.h"
 #include "loadstate.h"
 #include "winmem.h"
 #include "qortest.h"
@@ -108,19 +109,6 @@ std::string Base(const char* scheme, const char* server, const std::string& user
     return std::string(scheme) + "://" + (user.empty() ? "" : user + "@") + s.host + ":" + std::to_string(s.port);
 }
 
-// The text of a document as its elements hold it, a line break as '\n'.
-std::string TextOf(const CWinvindeDoc* doc)
-{
-    std::string text;
-    for (const CHyperTextObj* e = doc ? doc->firstElement : nullptr; e; e = e->next) {
-        if (e->lineBreak)
-            text += '\n';
-        if (e->text)
-            text += (LPCSTR)*e->text;
-    }
-    return text;
-}
-
 std::string WithoutCarriageReturns(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -197,7 +185,7 @@ TEST_F(Engine, TextFilesAndAPageArriveAsDocumentsThroughTheOneWiring)
         CWinvindeDoc* doc = Load(c.address);
         ASSERT_NE(doc, nullptr);
         EXPECT_FALSE(c.text.empty());
-        EXPECT_EQ(TextOf(doc), c.text);
+        EXPECT_EQ(DocumentText(doc), c.text);
         for (const CHyperTextObj* e = doc->firstElement; e; e = e->next)
             EXPECT_STREQ(e->style ? e->style->name : "(none)", "Example");
     }
@@ -210,8 +198,8 @@ TEST_F(Engine, TextFilesAndAPageArriveAsDocumentsThroughTheOneWiring)
     EXPECT_STREQ((LPCSTR)page->GetTitle(), "Wired page");
     ASSERT_NE(page->firstElement, nullptr);
     EXPECT_STREQ(page->firstElement->style->name, "Heading1");
-    EXPECT_NE(TextOf(page).find("Through the chain"), std::string::npos) << TextOf(page);
-    EXPECT_NE(TextOf(page).find("As the browser ships it."), std::string::npos) << TextOf(page);
+    EXPECT_NE(DocumentText(page).find("Through the chain"), std::string::npos) << DocumentText(page);
+    EXPECT_NE(DocumentText(page).find("As the browser ships it."), std::string::npos) << DocumentText(page);
     EXPECT_EQ(DocCache_count(), 4);
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -322,7 +310,7 @@ TEST_F(Engine, FailedAndCancelledLoadsAreFailures)
             EXPECT_TRUE(std::any_of(g_status.begin(), g_status.end(),
                                     [](const std::string& s) { return s.rfind("Transferred ", 0) == 0; }));
         g_cancelOn.clear();
-        EXPECT_EQ(DocCache_count(), 0) << TextOf(DocCache_count() ? DocCache_entryAt(0)->document : nullptr);
+        EXPECT_EQ(DocCache_count(), 0) << DocumentText(DocCache_count() ? DocCache_entryAt(0)->document : nullptr);
         EXPECT_EQ(DocCache_pending(), nullptr);
         if (!c.saved.empty())
             EXPECT_FALSE(Exists(c.saved));
