@@ -35,6 +35,8 @@ DocBuilder* DocBuilder_new(ParentAnchor* anchor, Stream* target)
         return nullptr;
     builder->target = target;
     builder->anchor = anchor;
+    // Lists a page left open are that page's: the next one starts outside any.
+    DocBuilder_resetLists();
     if (!StyleSheet_isBuilt())
         StyleSheet_buildDefault();
     builder->document = DocCache_newDocument();

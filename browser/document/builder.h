@@ -46,8 +46,8 @@ void DocBuilder_beginList(DocBuilder* builder, int kind);
 void DocBuilder_endList(DocBuilder* builder, int kind);
 void DocBuilder_listItem(DocBuilder* builder, int itemKind);  // 0 LI and DD, 1 DT
 
-// The process-wide stack of open list kinds, shared by every builder and
-// kept from page to page.
+// The process-wide stack of open list kinds, shared by every builder;
+// emptied when a builder starts a new document.
 int DocBuilder_listDepth();
 int DocBuilder_listTop();        // 0 when empty
-void DocBuilder_resetLists();    // exit clean-up and tests
+void DocBuilder_resetLists();    // a new document and the exit clean-up

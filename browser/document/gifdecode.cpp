@@ -338,7 +338,8 @@ bool Gif_decode(const BYTE* data, uint32_t total, GifPicture& out)
                 break;
             if (!readImage(in, out, map, colours, interlace, false))
                 break;
-            out.bitsSize = (uint32_t)out.width * out.height;
+            // The rows as they are kept, padded: every user of the bits reads whole rows.
+            out.bitsSize = (((uint32_t)out.width + 3) & ~3u) * (uint32_t)out.height;
             decoded = true;
         } else if (!readImage(in, out, map, colours, interlace, true)) {
             break;

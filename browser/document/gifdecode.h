@@ -7,7 +7,7 @@ struct GifPicture {
     BYTE* bits = nullptr;      // bottom-up rows padded to 4 bytes, a winmem block
     int width = 0;
     int height = 0;
-    uint32_t bitsSize = 0;     // width x height, before the row padding
+    uint32_t bitsSize = 0;     // the bytes of the padded rows: a row of 4-byte units x height
     RGBQUAD palette[256] = {}; // blue, green, red, 0
 };
 

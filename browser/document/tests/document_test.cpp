@@ -219,7 +219,10 @@ TEST_F(Builder, NewDocumentEmptiesElementsAndBuilder)
 {
     Text("x");
     DocBuilder_beginList(builder, LIST_BULLET);
+    EXPECT_EQ(DocBuilder_listDepth(), 1);
+    // The list is this page's: a builder for another one starts outside it.
     DocBuilder* other = DocBuilder_new(anchor, nullptr);
+    EXPECT_EQ(DocBuilder_listDepth(), 0);
     doc->SetBuilder(other);
     doc->formCount = 3;
     ASSERT_TRUE(doc->OnNewDocument());
@@ -228,8 +231,6 @@ TEST_F(Builder, NewDocumentEmptiesElementsAndBuilder)
     EXPECT_EQ(doc->builder, nullptr);
     EXPECT_EQ(doc->formCount, 0);
     EXPECT_EQ(doc->listCounters.GetSize(), 0);
-    // The list kinds stay open for the next page.
-    EXPECT_EQ(DocBuilder_listDepth(), 1);
 }
 
 TEST_F(Builder, DeletingAHugeChainDoesNotRecurse)

@@ -98,7 +98,7 @@ TEST(GifDecode, SamePixelsAsTheReferenceDecoder)
         ASSERT_TRUE(decode(qortest::ReadFile(picture(std::string(name) + ".gif")), p));
         EXPECT_EQ(p.width, ref.width);
         EXPECT_EQ(p.height, ref.height);
-        EXPECT_EQ(p.bitsSize, (uint32_t)(ref.width * ref.height));
+        EXPECT_EQ(p.bitsSize, (uint32_t)(((ref.width + 3) & ~3) * ref.height));
         EXPECT_TRUE(rgbOf(p) == ref.rgb);
         winmem_free(p.bits);
     }
@@ -143,10 +143,13 @@ TEST(GifDecode, RowsArePaddedToFourBytesBottomUp)
     GifPicture p;
     ASSERT_TRUE(decode(qortest::ReadFile(picture("width3.gif")), p));
     EXPECT_EQ(p.width, 3);
-    EXPECT_EQ(p.bitsSize, 15u);
-    // The pad byte of every row stays 0.
+    EXPECT_EQ(p.height, 5);
+    // The size counts the padded rows, as everything that copies or paints them reads them.
+    EXPECT_EQ(p.bitsSize, 20u);
+    // The pad byte of every row stays 0, the last one at the end of the size.
     for (int y = 0; y < p.height; ++y)
         EXPECT_EQ(p.bits[y * 4 + 3], 0) << y;
+    EXPECT_EQ(p.bits[p.bitsSize - 1], 0);
     winmem_free(p.bits);
 }
 

@@ -73,9 +73,17 @@ TEST_F(Html, MainTagsGiveTheirElements)
     };
     for (const Case& c : cases) {
         DocCache_deleteAll();
-        DocBuilder_resetLists();
         EXPECT_EQ(BuildDump(c.html), c.dump) << c.html;
     }
+}
+
+TEST_F(Html, ANewDocumentStartsWithNoListOpen)
+{
+    Build("<UL><LI>one<OL><LI>two<DL><DT>three");  // three lists never closed
+    EXPECT_EQ(DocBuilder_listDepth(), 3);
+    EXPECT_EQ(BuildDump("<P>next page<UL><LI>item</UL>after"),
+              "P s=Normal \"next page\"\nP L s=Normal list=8/1 item=1/0 \"item\"\nP L s=Normal \"after\"\n");
+    EXPECT_EQ(DocBuilder_listDepth(), 0);
 }
 
 TEST_F(Html, OrderedListNumberings)
@@ -90,7 +98,6 @@ TEST_F(Html, OrderedListNumberings)
     };
     for (const Case& c : cases) {
         DocCache_deleteAll();
-        DocBuilder_resetLists();
         CWinvindeDoc* doc = Build(std::string(c.tag) + "<LI>x</OL>");
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->firstElement->listKind, c.kind) << c.tag;
@@ -362,7 +369,6 @@ TEST_F(Html, DeepNestingStaysPaired)
     };
     for (const Case& c : cases) {
         DocCache_deleteAll();
-        DocBuilder_resetLists();
         std::string page;
         for (int i = 0; i < c.count; ++i)
             page += c.open;
@@ -442,7 +448,6 @@ TEST_F(Html, MalformedPagesEndWithAValidDocument)
     };
     for (const std::string& page : corpus) {
         DocCache_deleteAll();
-        DocBuilder_resetLists();
         CWinvindeDoc* doc = Build(page);
         if (doc)
             ExpectValid(doc, page);
@@ -473,7 +478,6 @@ TEST_F(Html, MalformedPagesEndWithAValidDocument)
             }
         }
         DocCache_deleteAll();
-        DocBuilder_resetLists();
         CWinvindeDoc* doc = Build(page);
         if (doc)
             ExpectValid(doc, page);

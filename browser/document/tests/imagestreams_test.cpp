@@ -54,10 +54,16 @@ TEST_F(ImageStreams, GifBecomesAPalettePicture)
     EXPECT_EQ(decodedImageSlot.kind, IMAGE_KIND_GIF);
     EXPECT_EQ(decodedImageSlot.image->width, 61);
     EXPECT_EQ(decodedImageSlot.image->height, 37);
-    EXPECT_EQ(decodedImageSlot.image->bitsSize, 61u * 37u);
+    EXPECT_EQ(decodedImageSlot.image->bitsSize, 64u * 37u);  // rows padded to 4 bytes
     ASSERT_TRUE(decodedImageSlot.image->palette);
     EXPECT_EQ(decodedImageSlot.image->palette->GetEntryCount(), 256);
     EXPECT_EQ(decodedImageSlot.received, gif.size());
+
+    // Three pixels wide: the picture holds rows of four bytes, and says so.
+    feed("image/gif", picture("width3.gif"));
+    ASSERT_TRUE(decodedImageSlot.image);
+    EXPECT_EQ(decodedImageSlot.image->width, 3);
+    EXPECT_EQ(decodedImageSlot.image->bitsSize, 4u * decodedImageSlot.image->height);
 
     feed("image/gif", gif.substr(0, 1000));
     EXPECT_EQ(decodedImageSlot.image, nullptr);
