@@ -339,6 +339,15 @@ int16_t Mailto_load(LPCSTR physical, ParentAnchor*, FormatAtom*, Stream*, int16_
                           MB_OK | MB_ICONSTOP);
         return MAIL_FORM_REFUSED;
     }
+    // The page chose the recipient; the mail goes out in the user's name, so
+    // the user says whether it may go (Enter says No).
+    char question[MAIL_ADDRESS_LENGTH * 2 + 128];
+    std::snprintf(question, sizeof question, "This form will be mailed to %s from your address %s.  Send it?",
+                  recipient.c_str(), sender.c_str());
+    if (Funnel_MessageBox(nullptr, question, "Mail Form", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+        Status_setText("The form was not sent.");
+        return ACCESS_HANDLED;
+    }
     char host[129] = "";
     if (gethostname(host, sizeof host - 1) != 0 || !host[0])
         std::snprintf(host, sizeof host, "%s", Net_localHostName());

@@ -1,5 +1,6 @@
 // Mail sending over SMTP and the "mailto" protocol: a compose window
-// addressed to the recipient, or the pending form mailed to it.
+// addressed to the recipient, or the pending form mailed to it once the user
+// has said Yes to the recipient.
 #pragma once
 #include "loadmgr.h"
 

@@ -5,7 +5,8 @@
 Each message is written to FOLDER/mail/<first recipient>, replacing an
 earlier one: "MAIL FROM:<sender>", one "RCPT TO:<address>" line per
 recipient, an empty line, then the data exactly as received (dot-stuffing
-removed, line ends kept). A recipient whose local part is "refused" gets
+removed, line ends kept); and its first recipient is added as a line to
+FOLDER/deliveries, so that messages can be counted. A recipient whose local part is "refused" gets
 "550 5.1.1 <address>: Recipient address rejected".
 """
 import os
@@ -15,6 +16,7 @@ import re
 class Recorder:
     def __init__(self, folder):
         self.folder = os.path.join(folder, "mail")
+        self.deliveries = os.path.join(folder, "deliveries")
         os.makedirs(self.folder, exist_ok=True)
 
     @classmethod
@@ -35,4 +37,6 @@ class Recorder:
         with open(path + ".part", "wb") as f:
             f.write(head.encode("latin-1") + b"\r\n" + envelope.original_content)
         os.replace(path + ".part", path)
+        with open(self.deliveries, "a") as f:
+            f.write(envelope.rcpt_tos[0] + "\n")
         return "250 Message accepted for delivery"

@@ -72,6 +72,15 @@ std::string received(const std::string& recipient)
         return message;
     return message.replace(start + 4, end - start - 4, "Date: (today)");
 }
+// How many messages the server has taken for this first recipient.
+int deliveries(const std::string& recipient)
+{
+    std::string log = qortest::ReadFile(serverFile("smtp_aiosmtpd\\deliveries"));
+    int n = 0;
+    for (size_t at = log.find(recipient + "\n"); at != std::string::npos; at = log.find(recipient + "\n", at + 1))
+        n += at == 0 || log[at - 1] == '\n';
+    return n;
+}
 // Every byte smtpcases.py read in the session whose HELO named `helo`.
 std::string logFile(const std::string& helo) { return serverFile("smtp_cases\\" + helo + ".log"); }
 std::string transcript(const std::string& helo) { return qortest::ReadFile(logFile(helo)); }
@@ -128,12 +137,13 @@ TEST_F(Smtp, FormMailedToMailtoRecipientArrivesAsSent)
     g_formData = ".first=1\r\nname=Ann\r\n.\r\n..two\r\nlast=end";
     g_formType = "text/plain";
     forget(mailFile("form-desk@example.org"));
-    qortest::FunnelRecorder funnel;
+    qortest::FunnelRecorder funnel(IDYES);
 
     EXPECT_EQ(Mailto_load("mailto:Form Desk <form-desk@example.org>", nullptr, nullptr, nullptr, 0, nullptr),
               ACCESS_HANDLED);
 
-    EXPECT_TRUE(funnel.boxes.empty()) << funnel.boxes[0].text;
+    ASSERT_EQ(funnel.boxes.size(), 1u);
+    EXPECT_EQ(funnel.boxes[0].caption, "Mail Form");
     EXPECT_TRUE(g_composed.empty());
     ASSERT_FALSE(g_status.empty());
     EXPECT_EQ(g_status.back(), "Submitted form to form-desk@example.org.");
@@ -223,14 +233,15 @@ TEST_F(Smtp, RefusedRecipientGivesTheServersLine)
     g_formPending = true;
     g_formData = "a=1";
     g_formType = "application/x-www-form-urlencoded";
-    qortest::FunnelRecorder funnel;
+    qortest::FunnelRecorder funnel(IDYES);
     EXPECT_EQ(Mailto_load("mailto:refused@example.org", nullptr, nullptr, nullptr, 0, nullptr), ACCESS_HANDLED);
-    ASSERT_EQ(funnel.boxes.size(), 1u);
-    EXPECT_EQ(funnel.boxes[0].caption, "Posting Error");
-    EXPECT_EQ(funnel.boxes[0].text,
+    ASSERT_EQ(funnel.boxes.size(), 2u);
+    EXPECT_EQ(funnel.boxes[0].caption, "Mail Form");
+    EXPECT_EQ(funnel.boxes[1].caption, "Posting Error");
+    EXPECT_EQ(funnel.boxes[1].text,
               std::string(kServerError) + "550 5.1.1 <refused@example.org>: Recipient address rejected\"");
-    EXPECT_EQ(funnel.boxes[0].owner, nullptr);
-    EXPECT_EQ(funnel.boxes[0].type & MB_ICONMASK, (UINT)MB_ICONSTOP);
+    EXPECT_EQ(funnel.boxes[1].owner, nullptr);
+    EXPECT_EQ(funnel.boxes[1].type & MB_ICONMASK, (UINT)MB_ICONSTOP);
     for (const std::string& status : g_status)
         EXPECT_EQ(status.find("Submitted"), std::string::npos);
 }
@@ -355,6 +366,37 @@ TEST_F(Smtp, MailtoWithoutFormOpensCompose)
         }
     }
     EXPECT_EQ(Mailto_load("mailto-a@example.org", nullptr, nullptr, nullptr, 0, nullptr), MAIL_BAD_ADDRESS);
+}
+
+// A page that mails its form in the user's name asks first: the recipient
+// and the sender are shown, No (and Enter) sends nothing, Yes one message.
+TEST_F(Smtp, FormMailIsSentOnlyAfterYes)
+{
+    UseServer("smtp_aiosmtpd", "owner@example.org");
+    g_formPending = true;
+    g_formData = "vote=yes";
+    g_formType = "application/x-www-form-urlencoded";
+    const std::string recipient = "asked-first@example.org";
+    forget(mailFile(recipient));
+    int before = deliveries(recipient);
+    for (int answer : {IDNO, 0}) {
+        qortest::FunnelRecorder funnel(answer);
+        EXPECT_EQ(Mailto_load(("mailto:" + recipient).c_str(), nullptr, nullptr, nullptr, 0, nullptr), ACCESS_HANDLED);
+        ASSERT_EQ(funnel.boxes.size(), 1u) << answer;
+        EXPECT_EQ(funnel.boxes[0].caption, "Mail Form");
+        EXPECT_EQ(funnel.boxes[0].text,
+                  "This form will be mailed to " + recipient + " from your address owner@example.org.  Send it?");
+        EXPECT_EQ(funnel.boxes[0].type & MB_TYPEMASK, (UINT)MB_YESNO);
+        EXPECT_EQ(received(recipient), "") << answer;
+        EXPECT_EQ(deliveries(recipient), before) << answer;
+    }
+    qortest::FunnelRecorder funnel(IDYES);
+    EXPECT_EQ(Mailto_load(("mailto:" + recipient).c_str(), nullptr, nullptr, nullptr, 0, nullptr), ACCESS_HANDLED);
+    std::string mail = received(recipient);
+    EXPECT_NE(mail.find("\r\n\r\nvote=yes\r\n"), std::string::npos) << mail;
+    EXPECT_EQ(deliveries(recipient), before + 1);
+    ASSERT_FALSE(g_status.empty());
+    EXPECT_EQ(g_status.back(), "Submitted form to " + recipient + ".");
 }
 
 TEST_F(Smtp, FormWithoutSenderIsRefused)
