@@ -40,18 +40,14 @@ struct NodeEntry {
 // made elsewhere may hold texts of its own blocks, and its index entry is
 // in the index.
 struct TextBlock {
-    const ArticleNode* owner;
     NodeEntry entry;
     uint32_t bytes;
     char* texts() { return (char*)(this + 1); }
 };
 
-// The owner is read only when the subject lies where a parsed node keeps it,
-// that is within memory of the heap.
 bool parsedNode(const ArticleNode* node)
 {
-    const char* texts = (const char*)(node + 1) + sizeof(TextBlock);
-    return node->subject == texts && ((const TextBlock*)(node + 1))->owner == node;
+    return node->parsed != 0;
 }
 
 TextBlock* textBlockOf(ArticleNode* node)
@@ -546,8 +542,8 @@ ArticleNode* Thread_parseOverviewLine(char* line)
     if (!node)
         return nullptr;
     std::memset(node, 0, sizeof(ArticleNode));
+    node->parsed = 1;
     TextBlock* block = new (textBlockOf(node)) TextBlock;
-    block->owner = node;
     block->bytes = bytes;
     char* out = block->texts();
     char** slot[4] = {&node->subject, &node->sender, &node->messageId, &node->parentReference};

@@ -3,6 +3,7 @@
 // sorted by subject.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 
 struct ArticleNode {
     ArticleNode* next;     // next sibling: the next top-level article or the next reply to the same parent
@@ -13,6 +14,9 @@ struct ArticleNode {
     char* sender;
     char* messageId;       // angle brackets included
     char* parentReference; // the last message id of References, or empty
+    // Made by Thread_parseOverviewLine: the texts and the index's entry live
+    // in the node's own block. 0 for a node made elsewhere.
+    int16_t parsed;
 };
 
 // The forest of one newsgroup; it owns the forest.

@@ -278,7 +278,7 @@ struct ShapeCase {
     std::string shape;
 };
 
-TEST(ThreadForest, BuildsTheThreadsOfTheEdgeCases)
+TEST(ThreadForest, RepliesGoUnderTheirParentsAndTheTopLevelSortsBySubject)
 {
     const std::vector<ShapeCase> cases = {
         {"a reply before its parent is adopted", {{"<r>", "<p>", "Re: x"}, {"<p>", "", "x"}}, false, "1(0)"},

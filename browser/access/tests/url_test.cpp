@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Relative, UrlParse, testing::Values(
     ParseCase{"", "", 31, "/"},
     ParseCase{"", kBase, 31, kBase}));
 
-INSTANTIATE_TEST_SUITE_P(Parts, UrlParse, testing::Values(
+INSTANTIATE_TEST_SUITE_P(AddressPieces, UrlParse, testing::Values(
     ParseCase{"s://h/1x", "", 16, "s"},
     ParseCase{"s://h/1x", "", 8, "h"},
     ParseCase{"s://h/1x", "", 5, "/1x"},
