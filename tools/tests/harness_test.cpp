@@ -1,10 +1,13 @@
-// The harness itself: a loopback server started by its fixture answers.
+// The harness itself: a loopback server started by its fixture answers, and
+// the benchmarks' peers fail when they are missing or fail.
 #include <winsock2.h>
 
+#include "qorbench.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -69,6 +72,37 @@ TEST(Harness, ScriptedServerOnLoopbackAnswers)
     EXPECT_EQ(c.Line(), "221 bye");
     EXPECT_EQ(c.Line(), "<closed>");
     WSACleanup();
+}
+
+} // namespace
+
+namespace {
+
+// A peer that is missing or fails gives no time and says why: a tiny time
+// would pass for a fast peer.
+TEST(BenchPeers, AMissingOrFailingToolIsNoTime)
+{
+    std::string dir = qortest::UnixPath(qortest::FreshDir("bench_peers"));
+    while (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    std::string why;
+    EXPECT_GT(bench::toolSeconds("true", dir, &why), 0.0) << why;
+    const struct {
+        const char* command;
+        const char* reason;
+    } failing[] = {
+        {"no-such-peer-of-qor --version", "no-such-peer-of-qor --version: exit status 127: "},
+        {"ls /no/such/folder/of/qor", "ls /no/such/folder/of/qor: exit status 2: ls: "},
+        {"false", "false: exit status 1"},
+    };
+    for (const auto& c : failing) {
+        why.clear();
+        EXPECT_EQ(bench::toolSeconds(c.command, dir, &why), 0.0) << c.command;
+        EXPECT_EQ(why.compare(0, std::strlen(c.reason), c.reason), 0) << why;
+    }
+    EXPECT_TRUE(bench::shell("true", dir, 30000));
+    EXPECT_FALSE(bench::shell("exit 3", dir, 30000, &why));
+    EXPECT_EQ(why, "exit status 3");
 }
 
 } // namespace

@@ -306,20 +306,23 @@ TEST_F(Engine, FailedAndCancelledLoadsAreFailures)
         g_status.clear();
         g_cancelOn = c.cancelOn;
         EXPECT_EQ(c.load(), 0);
-        if (c.flowed)
+        if (c.flowed) {
             EXPECT_TRUE(std::any_of(g_status.begin(), g_status.end(),
                                     [](const std::string& s) { return s.rfind("Transferred ", 0) == 0; }));
+        }
         g_cancelOn.clear();
         EXPECT_EQ(DocCache_count(), 0) << DocumentText(DocCache_count() ? DocCache_entryAt(0)->document : nullptr);
         EXPECT_EQ(DocCache_pending(), nullptr);
-        if (!c.saved.empty())
+        if (!c.saved.empty()) {
             EXPECT_FALSE(Exists(c.saved));
+        }
         std::vector<std::string> captions;
         for (const qortest::Box& box : boxes.boxes)
             captions.push_back(box.caption);
         EXPECT_EQ(captions, c.boxes);
-        if (!c.cancelOn.empty())
+        if (!c.cancelOn.empty()) {
             EXPECT_EQ(cancelRequested, 1);
+        }
         cancelRequested = 0;
     }
     // The refused group is asked of the server again on the next visit.
