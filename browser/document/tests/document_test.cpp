@@ -276,8 +276,9 @@ TEST_F(DocumentTest, CallsWithoutBuilderOrDocumentDoNothing)
     EXPECT_EQ(DocBuilder_addFormField(nullptr, 0, "n", "v", 0, 20, -1, 2), 0);
     EXPECT_FALSE(DocBuilder_exists(nullptr));
 
-    const DocCacheHooks noMemory = {[]() -> CWinvindeDoc* { return nullptr; }, nullptr, nullptr, nullptr, nullptr};
-    DocCache_setHooks(&noMemory);
+    // No memory for a document.
+    hooks.docCache.newDocument = []() -> CWinvindeDoc* { return nullptr; };
+    Engine_install(hooks);
     DocBuilder* builder = DocBuilder_new(nullptr, nullptr);
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->document, nullptr);
