@@ -96,7 +96,7 @@ protected:
     {
         out = Outside{};
         g_out = &out;
-        EngineHooks hooks = Engine_wiring();
+        hooks = Engine_wiring();
         // The page's structured calls are recorded (the pages as documents
         // are the page tests'); the logo and the status bar are the program's.
         hooks.gopher = {newPage, appendIcon, logoFrame};
@@ -127,6 +127,7 @@ protected:
         return Gopher_load(address.c_str(), anchor, Atom_for("www/present"), sink, forced, forcedName);
     }
     Outside out;
+    EngineHooks hooks{};
 };
 
 TEST_F(GopherTest, AddressesGiveTheCommandSent)
@@ -441,12 +442,9 @@ int answerSaveDialog(LPCSTR suggested, char* chosen, int size)
 // where the user says, byte for byte, and shown as no page.
 TEST_F(GopherTest, BinaryItemIsSavedWhereTheUserSays)
 {
-    FormatHooks formats = {};
-    formats.FileAccess_saveToFile = FileAccess_saveToFile;
-    Format_setHooks(&formats);
-    FileHooks files = {};
-    files.saveFileDialog = answerSaveDialog;
-    FileAccess_setHooks(&files);
+    // The save dialog is the program's.
+    hooks.file.saveFileDialog = answerSaveDialog;
+    Engine_install(hooks);
     g_saveChosen = qortest::FreshDir("gopher_binary") + "saved.bin";
     std::string base = Base("gopher_real");
     EXPECT_EQ(Load("gopher://" + base + "/1/docs"), ACCESS_DELIVERED);
@@ -462,8 +460,6 @@ TEST_F(GopherTest, BinaryItemIsSavedWhereTheUserSays)
     std::string expected = qortest::ReadFile(tree + "tool.bin");
     ASSERT_EQ(expected.size(), 1024u);
     EXPECT_TRUE(qortest::ReadFile(g_saveChosen) == expected);
-    FileAccess_setHooks(nullptr);
-    Format_setHooks(nullptr);
 }
 
 TEST_F(GopherTest, FailuresGiveTheirCodes)
@@ -474,9 +470,6 @@ TEST_F(GopherTest, FailuresGiveTheirCodes)
     EXPECT_EQ(Gopher_load(nullptr, nullptr, Atom_for("www/present"), nullptr, 0, nullptr), GOPHER_NULL_ADDRESS);
     EXPECT_EQ(Gopher_load("", nullptr, Atom_for("www/present"), nullptr, 0, nullptr), GOPHER_EMPTY_ADDRESS);
     // No name server in a test: the lookup is refused here.
-    EngineHooks hooks = Engine_wiring();
-    hooks.gopher = {newPage, appendIcon, logoFrame};
-    hooks.shellFrame = {desktop, recordStatus};
     hooks.net.gethostbyname = noHost;
     Engine_install(hooks);
     EXPECT_EQ(Load("gopher://no-such-host.example/1/x"), NET_HOST_NOT_FOUND);
