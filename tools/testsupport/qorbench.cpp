@@ -40,9 +40,12 @@ bool shellMarked(const std::string& command, const std::string& marker, DWORD wa
     std::string errors = marker + ".err";
     DeleteFileA(winPath(marker).c_str());
     DeleteFileA(winPath(errors).c_str());
-    // The status goes into the marker in one rename, so it is never read half-written.
-    std::string line = "Z:\\bin\\sh -c \"( " + command + " ) 2> '" + errors + "'; echo $? > '" + marker +
-                       ".tmp'; mv '" + marker + ".tmp' '" + marker + "'\"";
+    // The error output waits in a temporary file (the marker's folder may be
+    // the command's to make); the status goes into the marker in one rename,
+    // so it is never read half-written.
+    std::string line = "Z:\\bin\\sh -c \"e=$(mktemp); ( " + command + " ) 2>$e; s=$?; cat $e > '" + errors +
+                       "' 2>/dev/null; rm -f $e; echo $s > '" + marker + ".tmp'; mv '" + marker + ".tmp' '" + marker +
+                       "'\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
