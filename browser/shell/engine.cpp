@@ -17,10 +17,11 @@
 // the program fills them after Engine_wire, and until then each module does
 // the least harmful thing an empty slot allows (no window, no box, no history):
 //   frame        CMainFrame: the main window, the status bar, the window
-//                history and the search bar.
+//                history, the search bar and the document its view shows.
 //   logo         CLogoWnd: the animation the copy loops and page readers step.
-//   view         CWinvindeView: the document on display, the referring
-//                address, Load To Disk Mode and the view's own loads.
+//   view loads   CWinvindeView::LoadDocument and its load state: the
+//                referring address, Load To Disk Mode, the address being
+//                loaded and whether a load runs.
 //   application  CQorVindelApp: the options (e-mail address, Extended News
 //                Parsing, 8-bit sound) and the list of temporary files.
 //   dialog       the small dialogs: prompt and password (137, 138), FTP
@@ -41,8 +42,8 @@
     LEAVE(access, AccessHooks, windowHistoryRecording, "frame")                                     \
     LEAVE(access, AccessHooks, DropWindowHistory, "frame")                                          \
     LEAVE(access, AccessHooks, hasActiveView, "frame")                                              \
-    LEAVE(access, AccessHooks, View_loadToDiskMode, "view")                                         \
-    LEAVE(access, AccessHooks, View_LoadDocument, "view")                                           \
+    LEAVE(access, AccessHooks, View_loadToDiskMode, "view loads")                                         \
+    LEAVE(access, AccessHooks, View_LoadDocument, "view loads")                                           \
     LEAVE(access, AccessHooks, PromptDlg_run, "dialog")                                             \
     FILL(format, FormatHooks, MIMEParser_new, MIMEParser_new)                                       \
     FILL(format, FormatHooks, HTTPStreamer_new, HTTPStreamer_new)                                   \
@@ -74,7 +75,7 @@
     LEAVE(gopher, GopherHooks, logoNextFrame, "logo")                                               \
     FILL(news, NewsHooks, Html_toPresent, Html_toPresent)                                           \
     LEAVE(news, NewsHooks, extendedNews, "application")                                             \
-    LEAVE(news, NewsHooks, viewAddress, "view")                                                     \
+    LEAVE(news, NewsHooks, viewAddress, "frame")                                                     \
     LEAVE(news, NewsHooks, Compose_new, "compose")                                                  \
     LEAVE(news, NewsHooks, Compose_SetBody, "compose")                                              \
     LEAVE(news, NewsHooks, Compose_SetSender, "compose")                                            \
@@ -83,9 +84,9 @@
     LEAVE(mail, MailHooks, openCompose, "compose")                                                  \
     LEAVE(mail, MailHooks, pendingForm, "forms")                                                    \
     LEAVE(http, HttpHooks, emailAddress, "application")                                             \
-    LEAVE(http, HttpHooks, referringAddress, "view")                                                \
+    LEAVE(http, HttpHooks, referringAddress, "view loads")                                                \
     FILL(net, NetHooks, gethostbyname, ws11_gethostbyname)                                          \
-    LEAVE(net, NetHooks, viewLoading, "view")                                                       \
+    LEAVE(net, NetHooks, viewLoading, "view loads")                                                       \
     LEAVE(payment, PaymentHooks, runDialog, "dialog")                                               \
     LEAVE(payment, PaymentHooks, emailAddress, "application")                                       \
     FILL(payment, PaymentHooks, hostName, Payment_hostName)                                         \
@@ -162,7 +163,7 @@ const std::vector<EngineSlot>& Engine_slots()
     {#type, #slot, owner, false, offsetof(EngineHooks, member) + offsetof(type, slot)},
     static const std::vector<EngineSlot> slots = {
         ENGINE_SLOTS(ENGINE_FILL, ENGINE_LEAVE)
-        {"Gif_setAddressSource", "address", "view", false, offsetof(EngineHooks, gifAddress)},
+        {"Gif_setAddressSource", "address", "view loads", false, offsetof(EngineHooks, gifAddress)},
     };
 #undef ENGINE_FILL
 #undef ENGINE_LEAVE

@@ -22,8 +22,8 @@
 namespace {
 
 // The parts of the program that fill the slots the engine leaves.
-const std::set<std::string> kProgramParts = {"frame",  "logo",    "view",  "application",
-                                             "dialog", "compose", "forms", "audio window"};
+const std::set<std::string> kProgramParts = {"frame",  "logo",    "view loads", "application",
+                                             "dialog", "compose", "forms",      "audio window"};
 
 // The names of the hook records declared in the engine's headers.
 std::set<std::string> DeclaredRecords()
