@@ -72,9 +72,12 @@ const HtmlTag tags[HTML_ELEMENTS] = {
     {"PLAINTEXT", NONE, HTML_LITERAL},
     {"PRE", NONE, HTML_MIXED},
     {"SAMP", NONE, HTML_MIXED},
+    // Scripts and style sheets: their text is not page text.
+    {"SCRIPT", NONE, HTML_LITERAL},
     {"SELECT", WITH(selectAttributes), HTML_MIXED},
     {"STRIKE", NONE, HTML_MIXED},
     {"STRONG", NONE, HTML_INLINE},
+    {"STYLE", NONE, HTML_LITERAL},
     {"TEXTAREA", WITH(textareaAttributes), HTML_MIXED},
     {"TITLE", NONE, HTML_RCDATA},
     {"TT", NONE, HTML_INLINE},

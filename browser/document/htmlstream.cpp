@@ -156,6 +156,9 @@ void putCharacter(Stream* stream, int character)
         if (c == ' ' || !std::isspace((unsigned char)c))
             titleChar(html, (unsigned char)c);
         break;
+    case HTML_SCRIPT:
+    case HTML_STYLE:
+        break;
     case HTML_LISTING:
     case HTML_PLAINTEXT:
     case HTML_PRE:
@@ -180,6 +183,8 @@ void putString(Stream* stream, LPCSTR text)
     } else if (top == HTML_TITLE) {
         for (; *text; ++text)
             titleChar(html, (unsigned char)*text);
+    } else if (top == HTML_SCRIPT || top == HTML_STYLE) {
+        return;
     } else if (top == HTML_SELECT || top == HTML_TEXTAREA) {
         for (; *text; ++text)
             putCharacter(stream, (unsigned char)*text);
@@ -422,6 +427,9 @@ void startElement(Stream* stream, int element, const BOOL* present, const LPCSTR
     case HTML_TITLE:
         Chunk_clear(&html->title);
         break;
+    case HTML_SCRIPT:
+    case HTML_STYLE:
+        break;
     default: {
         int align = element >= HTML_H1 && element <= HTML_H6 ? alignValue(attribute(present, values, HTML_H_ALIGN))
                                                              : 0;
@@ -484,6 +492,9 @@ void endElement(Stream* stream, int element)
         Chunk_terminate(&html->title);
         Anchor_setTitle(html->anchor, html->title.data ? html->title.data : "");
         DocBuilder_setTitle(builder, html->title.data ? html->title.data : "");
+        break;
+    case HTML_SCRIPT:
+    case HTML_STYLE:
         break;
     default:
         ensureBuilder(html);

@@ -1,6 +1,7 @@
 // Before windows.h: the engine brings in winsock2.h.
 #include "engine.h"
 #include "file.h"
+#include "htmldtd.h"
 #include "doccache.h"
 #include "document.h"
 #include "../../document/tests/doctext.h"
@@ -269,13 +270,13 @@ TEST_F(FileTest, DirectoryPage)
 
     EXPECT_EQ(load(address, nullptr), ACCESS_DELIVERED);
     EXPECT_EQ(outside.pages, 1);
-    EXPECT_EQ(outside.page.log, "start_element 47\n"
+    EXPECT_EQ(outside.page.log, "start_element " + std::to_string(HTML_TITLE) + "\n"
                                 "put_string Local Directory " + local + "\n"
-                                "end_element 47\n"
+                                "end_element " + std::to_string(HTML_TITLE) + "\n"
                                 "start_element 17\n"
                                 "put_string Local Directory " + local + "\n"
                                 "end_element 17\n"
-                                "start_element 50\n"
+                                "start_element " + std::to_string(HTML_UL) + "\n"
                                 "start_element 31\n"
                                 "start_element 0 2=" + base + "\n"
                                 "put_string Up to Parent Directory\n"
@@ -284,7 +285,7 @@ TEST_F(FileTest, DirectoryPage)
                                 "start_element 0 2=" + address + "note.txt\n"
                                 "put_string note.txt\n"
                                 "end_element 0\n"
-                                "end_element 50\n"
+                                "end_element " + std::to_string(HTML_UL) + "\n"
                                 "abort\n"
                                 "free\n");
 }
@@ -316,7 +317,7 @@ TEST_F(FileTest, DirectoryEntriesAndDriveRoot)
     EXPECT_EQ(Dir_findFirst((dir + "many\\a.txt").c_str(), small, sizeof small), 0);  // no room: not returned
 
     EXPECT_EQ(load("file:///C|/", nullptr), ACCESS_DELIVERED);
-    EXPECT_EQ(outside.page.log.rfind("start_element 47\nput_string Local Directory C:\\x5C\n", 0), 0u);
+    EXPECT_EQ(outside.page.log.rfind("start_element " + std::to_string(HTML_TITLE) + "\nput_string Local Directory C:\\x5C\n", 0), 0u);
     EXPECT_EQ(outside.page.log.find("Up to Parent"), std::string::npos);
     EXPECT_NE(outside.page.log.find("2=file:///C|/windows\n"), std::string::npos);
 }

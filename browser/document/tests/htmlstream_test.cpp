@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,7 +231,7 @@ TEST_F(Html, RealPagesKeepTheirWordsApartAndTheirTextClean)
 {
     std::vector<std::string> files = RealPageFiles();
     ASSERT_GE(files.size(), 20u);
-    size_t pairsSeen = 0;
+    size_t pairsSeen = 0, sheetsSeen = 0;
     for (const std::string& file : files) {
         std::string html = qortest::ReadFile(file);
         ASSERT_FALSE(html.empty()) << file;
@@ -256,7 +257,27 @@ TEST_F(Html, RealPagesKeepTheirWordsApartAndTheirTextClean)
         }
         std::string title = (LPCSTR)doc->GetTitle();
         EXPECT_EQ(title.find("&amp;"), std::string::npos) << file << ": " << title;
+        // A style sheet is not page text.
+        std::string lower = html;
+        for (char& c : lower)
+            c = (char)std::tolower((unsigned char)c);
+        for (size_t at = lower.find("<style"); at != std::string::npos; at = lower.find("<style", at + 1)) {
+            size_t open = lower.find('>', at), close = lower.find("</style", at);
+            if (open == std::string::npos || close == std::string::npos || close <= open)
+                break;
+            std::istringstream sheet(html.substr(open + 1, close - open - 1));
+            for (std::string line; std::getline(sheet, line);) {
+                size_t first = line.find_first_not_of(" \t\r");
+                size_t last = line.find_last_not_of(" \t\r");
+                if (first == std::string::npos || last - first < 10)
+                    continue;
+                line = line.substr(first, last - first + 1);
+                ++sheetsSeen;
+                EXPECT_EQ(text.find(line), std::string::npos) << file << ": the style sheet's \"" << line << "\" shows";
+            }
+        }
     }
+    EXPECT_GT(sheetsSeen, 0u);
     // The corpus holds the case at all.
     EXPECT_GE(pairsSeen, 500u);
 }
@@ -284,6 +305,16 @@ TEST_F(Html, EndTagsBrokenAcrossLinesStillEndTheirElements)
         }
     }
     EXPECT_GT(plain, 0);
+}
+
+// Scripts and style sheets are read to their end tags and not shown; a '<'
+// inside them starts no tag.
+TEST_F(Html, ScriptsAndStyleSheetsAreNotPageText)
+{
+    CWinvindeDoc* doc = Build("<HEAD><STYLE>p { color: red }</STYLE><SCRIPT>if (a<b) s = \"</p>\";</SCRIPT></HEAD>"
+                              "<P>shown <script type=\"text/javascript\">var hidden = 1;</script>too");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Text(doc), "shown too");
 }
 
 TEST_F(Html, BaseRedirectsLinksAndImages)

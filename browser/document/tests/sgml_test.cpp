@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Html, SgmlCase, ::testing::ValuesIn(kCases), CaseName);
 
 TEST(HtmlDtd, EveryRowIsFoundByItsName)
 {
-    ASSERT_EQ(HTML_dtd.tagCount, 53);
+    ASSERT_EQ(HTML_dtd.tagCount, HTML_ELEMENTS);
     ASSERT_EQ(HTML_dtd.entityCount, 155);
     for (int i = 0; i < HTML_dtd.tagCount; ++i) {
         const HtmlTag& tag = HTML_dtd.tags[i];
@@ -236,7 +236,8 @@ TEST(HtmlDtd, NumbersAndTexts)
         {HTML_H1, "H1", HTML_MIXED}, {HTML_H6, "H6", HTML_MIXED}, {HTML_HEAD, "HEAD", HTML_MIXED},
         {HTML_IMG, "IMG", HTML_EMPTY}, {HTML_LISTING, "LISTING", HTML_LITERAL}, {HTML_OL, "OL", HTML_MIXED},
         {HTML_PLAINTEXT, "PLAINTEXT", HTML_LITERAL}, {HTML_TITLE, "TITLE", HTML_RCDATA},
-        {HTML_XMP, "XMP", HTML_LITERAL}, {HTML_TT, "TT", HTML_INLINE},
+        {HTML_XMP, "XMP", HTML_LITERAL}, {HTML_TT, "TT", HTML_INLINE}, {HTML_SCRIPT, "SCRIPT", HTML_LITERAL},
+        {HTML_STYLE, "STYLE", HTML_LITERAL},
     };
     for (const Row& row : rows) {
         EXPECT_STREQ(HTML_dtd.tags[row.element].name, row.name);
@@ -397,7 +398,8 @@ TEST(SgmlParser, FreeAndAbortReachTheTarget)
     EXPECT_EQ(parser->isa->abort(parser), 0);
     parser->isa->free(parser);
     // Open elements are dropped without end calls.
-    EXPECT_EQ(recording.log, "start_element 50\nstart_element 31\nput_character x\nabort\nfree\n");
+    EXPECT_EQ(recording.log, "start_element " + std::to_string(HTML_UL) + "\nstart_element " + std::to_string(HTML_LI) +
+                                 "\nput_character x\nabort\nfree\n");
 }
 
 const std::string kCommentText =
