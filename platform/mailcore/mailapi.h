@@ -62,7 +62,10 @@ typedef struct tagSTRBLOCK {
     struct tagSTRBLOCK* next;
 } STRBLOCK;
 
-#define STRLIST_INDEX_STEP 1024     // bytes
+// The index capacity counts bytes of 4-byte far pointers, as the stored
+// figure always did: 1,024 holds 256 strings (the slots are pointer-sized).
+#define STRLIST_INDEX_STEP 1024
+#define STRLIST_SLOT_BYTES 4
 #define STRLIST_DEFAULT_BLOCK 16384
 #define STRLIST_READY 73
 #define STRLIST_FREED 72
@@ -70,7 +73,7 @@ typedef struct tagSTRLIST {
     int count;
     int blocks;
     char** index;
-    DWORD indexCapacity;   // bytes
+    DWORD indexCapacity;   // STRLIST_SLOT_BYTES per string
     STRBLOCK* firstBlock;
     DWORD blockSize;       // of each new block; raised for a longer string
     int state;             // STRLIST_READY or STRLIST_FREED
@@ -93,10 +96,23 @@ int WINAPI MailMsgFree(MAILMSG* msg);
 
 // String list.
 int WINAPI StrListInit(STRLIST* list, DWORD blockSize); // 0: STRLIST_DEFAULT_BLOCK
-int WINAPI StrListAppend(STRLIST* list, char* text);    // trailing CR and LF are cut in place
+int WINAPI StrListAppend(STRLIST* list, const char* text); // stored without trailing CR and LF
 char* WINAPI StrListGet(const STRLIST* list, int i);
 int WINAPI StrListCount(const STRLIST* list);
 int WINAPI StrListFree(STRLIST* list);
+
+// Display lines of a text chain (the viewer and the printer): `lines` > 0
+// steps forward, < 0 backward, over lines of `width` columns (a tab counts
+// 8). Moves *position within *node; the characters passed over.
+long WINAPI TextStepLines(char** position, int lines, MAILTEXTNODE** node, int width);
+// Characters before the next CR, LF or NUL, at most 32,766.
+int WINAPI TextLineLength(const char* position);
+
+// Small helpers of the mail client.
+void WINAPI TrimTrailingBlanks(char* text);          // trailing spaces only; tabs stay
+int WINAPI CountChar(const char* text, char c);      // -1 for no text
+void* WINAPI FarAllocZero(DWORD size);               // zero-filled, from the process heap
+void WINAPI FarFree(void* block);                    // NULL is ignored
 
 // Global strings as the records hold them.
 char* WINAPI MailStrDup(const char* text);  // a locked global copy, NULL for NULL or no memory

@@ -202,7 +202,7 @@ int WINAPI StrListInit(STRLIST* list, DWORD blockSize)
     list->blockSize = blockSize ? blockSize : STRLIST_DEFAULT_BLOCK;
     STRBLOCK* block = (STRBLOCK*)Alloc(sizeof(STRBLOCK));
     char* data = (char*)Alloc(list->blockSize);
-    char** index = (char**)Alloc(STRLIST_INDEX_STEP);
+    char** index = (char**)Alloc(STRLIST_INDEX_STEP / STRLIST_SLOT_BYTES * sizeof(char*));
     if (!block || !data || !index) {
         FreeBlock(block);
         FreeBlock(data);
@@ -219,13 +219,14 @@ int WINAPI StrListInit(STRLIST* list, DWORD blockSize)
     return 1;
 }
 
-int WINAPI StrListAppend(STRLIST* list, char* text)
+int WINAPI StrListAppend(STRLIST* list, const char* text)
 {
     if (!list || !text || !list->firstBlock || list->state != STRLIST_READY)
         return 0;
+    // The caller's text stays as it is: the copy loses its trailing CR and LF.
     size_t length = std::strlen(text);
     while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
-        text[--length] = '\0';
+        --length;
     STRBLOCK* last = list->firstBlock;
     while (last->next)
         last = last->next;
@@ -246,9 +247,9 @@ int WINAPI StrListAppend(STRLIST* list, char* text)
         ++list->blocks;
         last = block;
     }
-    if ((list->count + 1) * sizeof(char*) > list->indexCapacity) {
+    if ((DWORD)list->count * STRLIST_SLOT_BYTES + 1 > list->indexCapacity) {
         DWORD capacity = list->indexCapacity + STRLIST_INDEX_STEP;
-        char** index = (char**)Alloc(capacity);
+        char** index = (char**)Alloc(capacity / STRLIST_SLOT_BYTES * sizeof(char*));
         if (!index)
             return 0;
         std::memcpy(index, list->index, list->count * sizeof(char*));
@@ -257,7 +258,8 @@ int WINAPI StrListAppend(STRLIST* list, char* text)
         list->indexCapacity = capacity;
     }
     char* at = last->data + last->used;
-    std::memcpy(at, text, length + 1);
+    std::memcpy(at, text, length);
+    at[length] = '\0';
     list->index[list->count++] = at;
     last->used += (DWORD)length + 1;
     return 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A private dovecot POP3 server for the tests, all of it in one folder.
 
-  maildovecot.py --dir DIR --host H --port P [--no-apop] [--bench N]
+  maildovecot.py --dir DIR --host H --port P [--no-apop] [--bench N] [--user NAME:PASSWORD ...]
 
 Writes DIR/dovecot.conf (base_dir, state and log in DIR), a passwd-file
 with plain passwords and a Maildir per user under DIR/mail, then runs
@@ -13,6 +13,7 @@ Users (password in brackets):
   monitor (secretmon) three plain messages
   inbox (secretin)   empty: the SMTP Mailbox handler delivers here
   bench (secretbench) N messages of 20 KB with --bench N (none by default)
+  each --user NAME:PASSWORD: an empty Maildir that its test fills
 
 Mail belongs to the system user dovecot; when that user cannot reach DIR
 (a build tree under /root, say), the mail, the passwd-file and the state go
@@ -94,7 +95,12 @@ def main(argv):
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--no-apop", action="store_true")
     parser.add_argument("--bench", type=int, default=0)
+    parser.add_argument("--user", action="append", default=[])
     args = parser.parse_args(argv)
+    users = dict(USERS)
+    for spec in args.user:
+        name, _, password = spec.partition(":")
+        users[name] = password
     folder = os.path.abspath(args.dir)
     os.makedirs(folder, exist_ok=True)
     tag = hashlib.md5(folder.encode()).hexdigest()[:10]
@@ -121,6 +127,8 @@ def main(argv):
                 "monitor": [mailmessages.sized_message(i, 600) for i in range(1, 4)],
                 "inbox": [],
                 "bench": [mailmessages.sized_message(i, 20 * 1024) for i in range(1, args.bench + 1)]}
+    for name in users:
+        messages.setdefault(name, [])
     for user, texts in messages.items():
         mailmessages.seed(os.path.join(mail, user, "Maildir"), texts)
     entry = pwd.getpwnam("dovecot")
@@ -129,7 +137,7 @@ def main(argv):
             os.chown(os.path.join(root, n), entry.pw_uid, entry.pw_gid)
     passwd = os.path.join(private, "passwd")
     with open(passwd, "w") as f:
-        for user, password in USERS.items():
+        for user, password in users.items():
             f.write(f"{user}:{{PLAIN}}{password}\n")
     mechs = "plain" if args.no_apop else "plain apop"
     with open(os.path.join(folder, "dovecot.conf"), "w") as f:

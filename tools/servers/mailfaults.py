@@ -23,6 +23,8 @@ on. POP3 cases:
   no-separator message 1 has no empty line; message 2 has none either
   slow         every TOP reply comes after 300 ms
   garbage      the greeting is +OK, then every reply is not POP3
+  silent-retr2 RETR 2 gets no answer at all
+  silent-dele2 three messages; DELE 2 gets no answer at all
 
 SMTP cases: normal (takes everything), silent, garbage, drop-data (closes
 after the data, before its reply), long-reply (an 8 MB reply line before 250), helo-only
@@ -93,6 +95,9 @@ class Pop3(Played):
         if case == "bad-dates":
             return ["From: a@example.com\r\nSubject: Bad\r\nDate: 45 Foo 19999 99:99\r\n\r\nx\r\n",
                     "From: b@example.com\r\nSubject: Worse\r\nDate: \r\n\r\ny\r\n"]
+        if case == "silent-dele2":
+            return MESSAGES + ["From: three@example.com\r\nTo: you@example.com\r\nSubject: Third\r\n"
+                               "Date: Wed, 03 Jan 1996 10:00:00 +0000\r\n\r\nThird body.\r\n"]
         if case == "no-separator":
             return ["From: a@example.com\r\nSubject: Glued\r\nThis line is body text.\r\nMore body.\r\n",
                     "From: b@example.com\r\nSubject: Header only\r\n"]
@@ -153,6 +158,9 @@ class Pop3(Played):
                 if arg < 1 or arg > count or arg in deleted:
                     self.send("-ERR no such message")
                     continue
+                if case == "silent-retr2" and verb == "RETR" and arg == 2:
+                    time.sleep(120)
+                    return
                 text = msgs[arg - 1]
                 if verb == "TOP":
                     cut = text.find("\r\n\r\n")
@@ -169,6 +177,9 @@ class Pop3(Played):
                     continue
                 self.multi(text)
             elif verb == "DELE":
+                if case == "silent-dele2" and arg == 2:
+                    time.sleep(120)
+                    return
                 if case == "err-dele":
                     self.send("-ERR DELE refused by the site's policy")
                 elif arg < 1 or arg > count or arg in deleted:

@@ -110,10 +110,11 @@ TEST(StringList, BlocksGrowForLongStringsAndStringsStayPut)
     ASSERT_EQ(StrListInit(&list, 0), 1);
     EXPECT_EQ(list.blockSize, (DWORD)STRLIST_DEFAULT_BLOCK);
     EXPECT_EQ(list.state, STRLIST_READY);
-    char first[] = "first line\r\n";
+    const char first[] = "first line\r\n";
     ASSERT_EQ(StrListAppend(&list, first), 1);
-    EXPECT_STREQ(first, "first line") << "trailing CR LF is cut in the caller's buffer";
+    EXPECT_STREQ(first, "first line\r\n") << "the caller's text stays as it was";
     const char* kept = StrListGet(&list, 0);
+    EXPECT_STREQ(kept, "first line");
     std::string big(20000, 'b');
     std::string copy = big;
     ASSERT_EQ(StrListAppend(&list, &copy[0]), 1);
@@ -124,12 +125,15 @@ TEST(StringList, BlocksGrowForLongStringsAndStringsStayPut)
     EXPECT_EQ(list.blocks, 3);
     EXPECT_EQ(list.blockSize, 20001u);
     int before = list.count;
-    DWORD capacity = list.indexCapacity;
-    for (int i = 0; list.indexCapacity == capacity; ++i) {
+    EXPECT_EQ(list.indexCapacity, (DWORD)STRLIST_INDEX_STEP);
+    // 1,024 bytes of 4-byte slots hold 256 strings: the 257th grows the index.
+    for (int i = 0; list.count < 256; ++i) {
         std::string s = "n" + std::to_string(i);
-        ASSERT_EQ(StrListAppend(&list, &s[0]), 1);
+        ASSERT_EQ(StrListAppend(&list, s.c_str()), 1);
     }
-    EXPECT_EQ(list.indexCapacity, capacity + STRLIST_INDEX_STEP);
+    EXPECT_EQ(list.indexCapacity, (DWORD)STRLIST_INDEX_STEP);
+    ASSERT_EQ(StrListAppend(&list, "257th"), 1);
+    EXPECT_EQ(list.indexCapacity, 2u * STRLIST_INDEX_STEP);
     EXPECT_EQ(StrListGet(&list, 0), kept) << "strings never move";
     EXPECT_STREQ(StrListGet(&list, 1), big.c_str());
     EXPECT_STREQ(StrListGet(&list, 2), "after");
