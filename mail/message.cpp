@@ -235,7 +235,7 @@ bool WriteAttachedFile(Writer& w, const char* path)
 
 // Appends one composed message at the end of an open message file and cuts
 // the file there; false (the file cut back) when it was not written whole.
-bool WriteOutgoing(StoreFile& f, MAILMSG* msg, int64_t* start)
+bool WriteOutgoing(StoreFile& f, MAILMSG* msg, int64_t* start, bool* tooBig = nullptr)
 {
     if (!f.SeekEnd(start))
         return false;
@@ -276,6 +276,8 @@ bool WriteOutgoing(StoreFile& f, MAILMSG* msg, int64_t* start)
     if (files)
         GlobalUnlock(msg->attachments);
     int64_t end = *start + w.total();
+    if (tooBig)
+        *tooBig = end > kStoreFileLimit;
     ok = ok && w.Flush() && end <= kStoreFileLimit && f.Seek(end) && f.CutBack(end);
     if (!ok)
         f.CutBack(*start);
@@ -386,13 +388,14 @@ int MessageStoreOutgoing(const char* directory, const char* messageFile, MAILMSG
     std::string path = StorePath(directory, messageFile);
     StoreFile f;
     int64_t start = 0, end = 0;
-    bool written;
+    bool written, tooBig = false;
     {
         MailBusyScope busy(100);
-        written = f.OpenOrCreate(path) && WriteOutgoing(f, msg, &start) && f.SeekEnd(&end);
+        written = f.OpenOrCreate(path) && WriteOutgoing(f, msg, &start, &tooBig) && f.SeekEnd(&end);
     }
     if (!written) {
-        MailBox(MAIL_OWNER_ACTIVE, MailFormat(IDS_NOTSTORED, path.c_str()).c_str(), MB_ICONEXCLAMATION);
+        MailBox(MAIL_OWNER_ACTIVE, MailFormat(tooBig ? IDS_FILETOOBIG : IDS_NOTSTORED, path.c_str()).c_str(),
+                MB_ICONEXCLAMATION);
         return 0;
     }
     // The listing line of an outgoing message: status, "To: " and the

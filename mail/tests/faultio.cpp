@@ -71,6 +71,13 @@ void* NoticeStart(const char* text)
 
 void NoticeEnd(void*) { g_ui->notices.push_back("end"); }
 
+HBITMAP Image(int id, int selected)
+{
+    if (!selected)
+        g_ui->images.push_back(id);
+    return nullptr;
+}
+
 } // namespace
 
 const char* Text(int id)
@@ -105,6 +112,7 @@ FakeUi::FakeUi()
     hooks.ListingChanging = Changing;
     hooks.NoticeStart = storetest::NoticeStart;
     hooks.NoticeEnd = storetest::NoticeEnd;
+    hooks.TreeImage = Image;
     MailUi_set(&hooks);
 }
 

@@ -32,6 +32,7 @@ struct FakeUi {
     std::vector<int> connection;
     std::vector<int> removedRows;
     std::vector<std::string> notices;    // "start TEXT busy timer", "end"
+    std::vector<int> images;             // TreeImage ids asked for (normal copies)
     int beeps = 0;
     int listingChanges = 0;
     int filledFirstRow = -1;

@@ -6,9 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace storetest {
+
+IniKey::IniKey(const char* section, const char* key, const std::string& value) : section_(section), key_(key)
+{
+    WritePrivateProfileStringA(section, key, value.c_str(), "QORWIN.INI");
+}
+
+IniKey::~IniKey()
+{
+    WritePrivateProfileStringA(section_, key_, nullptr, "QORWIN.INI");
+}
 
 // ---- Files ----
 
@@ -126,6 +138,106 @@ void WriteFolder(const std::string& base, const std::vector<std::string>& messag
         index[0] = 1;
     Put(StorePath(g_mail.directory, base + ".HDR"), index);
     Put(StorePath(g_mail.directory, base + ".MSG"), text);
+}
+
+std::map<std::string, std::string> Snapshot()
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : StoreFind(StorePath(g_mail.directory, "*")))
+        files[name] = Bytes(StorePath(g_mail.directory, name));
+    return files;
+}
+
+void Restore(const std::map<std::string, std::string>& files)
+{
+    for (const std::string& name : StoreFind(StorePath(g_mail.directory, "*")))
+        DeleteFileA(StorePath(g_mail.directory, name).c_str());
+    for (const auto& f : files)
+        Put(StorePath(g_mail.directory, f.first), f.second);
+}
+
+const char kDovecot[] = "127.0.0.113";
+
+namespace {
+
+std::string Maildir(const std::string& user)
+{
+    return qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\mail_dovecot\\mail\\" + user + "\\Maildir\\";
+}
+
+std::vector<std::pair<std::string, std::string>> MaildirFiles(const std::string& user)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* sub : {"new", "cur"}) {
+        std::string dir = Maildir(user) + sub + "\\";
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back({data.cFileName, dir + data.cFileName});
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+void Seed(const std::string& user, const std::vector<std::string>& messages)
+{
+    for (const auto& f : MaildirFiles(user))
+        DeleteFileA(f.second.c_str());
+    static int serial = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        char name[64];
+        // Names sort in delivery order; a new run never reuses one.
+        std::snprintf(name, sizeof name, "%d.M%06dP1.qor", 1200000000 + serial, (int)i);
+        ++serial;
+        Put(Maildir(user) + "new\\" + name, messages[i]);
+    }
+}
+
+std::vector<std::string> ServerMessages(const std::string& user)
+{
+    std::vector<std::string> texts;
+    for (const auto& f : MaildirFiles(user))
+        texts.push_back(Bytes(f.second));
+    return texts;
+}
+
+std::string CrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Plain(int i, size_t size)
+{
+    std::string m = "From: sender" + std::to_string(i) + "@example.com\nTo: store@example.com\nSubject: Message "
+                    + std::to_string(i) + "\nDate: Mon, 01 Jan 1996 10:00:00 +0000\n\n";
+    while (m.size() < size)
+        m += "Line " + std::to_string(m.size()) + " of message " + std::to_string(i) + ".\n";
+    return m;
+}
+
+int LogOn(const std::string& user)
+{
+    StoreCopy(g_mail.host, sizeof g_mail.host, kDovecot);
+    StoreCopy(g_mail.user, sizeof g_mail.user, user.c_str());
+    StoreCopy(g_mail.password, sizeof g_mail.password, "secret");
+    g_mail.session = -1;
+    int r = LOGIN(nullptr, &g_mail.logon, &g_mail.session);
+    if (r == 1)
+        g_mail.loggedOn = 1;
+    return r == 1 ? g_mail.session : r;
 }
 
 Outgoing::Outgoing(const std::string& to, const std::string& subject, const std::string& body)

@@ -9,6 +9,19 @@
 
 namespace storetest {
 
+// One key of QORWIN.INI for the length of a test.
+class IniKey {
+public:
+    IniKey(const char* section, const char* key, const std::string& value);
+    ~IniKey();
+    IniKey(const IniKey&) = delete;
+    IniKey& operator=(const IniKey&) = delete;
+
+private:
+    const char* section_;
+    const char* key_;
+};
+
 // A fresh mail directory, made the program's.
 std::string FreshStore(const std::string& name);
 std::string Bytes(const std::string& path);
@@ -25,6 +38,21 @@ std::vector<std::string> LiveMessages(const std::string& base);
 // The files of a folder made directly: messages appended with their records.
 void WriteFolder(const std::string& base, const std::vector<std::string>& messages,
                  const std::vector<bool>& deleted = {});
+
+// Every file of the mail directory, to put back as it was.
+std::map<std::string, std::string> Snapshot();
+void Restore(const std::map<std::string, std::string>& files);
+
+// The Maildir of a user of the mail_dovecot fixture: its messages replaced,
+// and what it holds (in delivery order, line ends as the server sends them).
+void Seed(const std::string& user, const std::vector<std::string>& messages);
+std::vector<std::string> ServerMessages(const std::string& user);
+// A message as SAVEMAIL stores it: LF line ends made CR LF.
+std::string CrLf(const std::string& text);
+// A plain message with a numbered subject, about `size` bytes, LF line ends.
+std::string Plain(int i, size_t size = 600);
+extern const char kDovecot[];  // the fixture's address
+int LogOn(const std::string& user);  // the session into g_mail, or the code
 
 // A composed message, owning its blocks.
 struct Outgoing {
