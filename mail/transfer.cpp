@@ -22,7 +22,7 @@ bool Same(const char* a, const char* b)
 
 bool CurrentIs(const char* folderFile)
 {
-    return g_mail.current.node && Same(g_mail.current.folderFile, folderFile);
+    return Same(g_mail.current.folderFile, folderFile);
 }
 
 // LOGIN until it works or the log-on dialog is cancelled (or the report

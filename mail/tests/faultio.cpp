@@ -2,6 +2,7 @@
 
 #include "mailstrings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace storetest {
@@ -142,10 +143,10 @@ struct FaultProcs {
     static void EndNow() { TerminateProcess(GetCurrentProcess(), 77); }
 
     // A call that is not a write: the fault makes it fail or ends the process.
-    static bool Fails(void* c)
+    static bool Fails(void* c, HANDLE h = nullptr, const char* path = nullptr)
     {
         FaultIo& f = Self(c);
-        if (!f.Hit(false))
+        if (!f.Hit(false, h, path))
             return false;
         if (f.mode_ == FaultIo::End || f.mode_ == FaultIo::EndHalf)
             EndNow();
@@ -154,15 +155,19 @@ struct FaultProcs {
 
     static HANDLE Open(void* c, const char* path, int mode, DWORD* error)
     {
-        if (Fails(c)) {
+        if (Fails(c, nullptr, path)) {
             *error = ERROR_ACCESS_DENIED;
             return INVALID_HANDLE_VALUE;
         }
-        return Real().open(nullptr, path, mode, error);
+        HANDLE h = Real().open(nullptr, path, mode, error);
+        FaultIo& f = Self(c);
+        if (h != INVALID_HANDLE_VALUE && !f.only_.empty() && f.Counts(nullptr, path))
+            f.onlyHandles_.push_back(h);
+        return h;
     }
     static int Read(void* c, HANDLE f, void* b, DWORD n, DWORD* got)
     {
-        return Fails(c) ? (*got = 0, 0) : Real().read(nullptr, f, b, n, got);
+        return Fails(c, f) ? (*got = 0, 0) : Real().read(nullptr, f, b, n, got);
     }
     static int Write(void* c, HANDLE file, const void* data, DWORD n, DWORD* wrote)
     {
@@ -172,7 +177,7 @@ struct FaultProcs {
             SetLastError(ERROR_DISK_FULL);
             return 0;
         }
-        if (!f.Hit(true))
+        if (!f.Hit(true, file))
             return Real().write(nullptr, file, data, n, wrote);
         switch (f.mode_) {
         case FaultIo::WriteHalf:
@@ -192,25 +197,30 @@ struct FaultProcs {
     }
     static int Seek(void* c, HANDLE f, int64_t to, DWORD origin, int64_t* at)
     {
-        return Fails(c) ? 0 : Real().seek(nullptr, f, to, origin, at);
+        return Fails(c, f) ? 0 : Real().seek(nullptr, f, to, origin, at);
     }
-    static int Size(void* c, HANDLE f, int64_t* size) { return Fails(c) ? 0 : Real().size(nullptr, f, size); }
-    static int Truncate(void* c, HANDLE f) { return Fails(c) ? 0 : Real().truncate(nullptr, f); }
-    static int Commit(void* c, HANDLE f) { return Fails(c) ? 0 : Real().commit(nullptr, f); }
+    static int Size(void* c, HANDLE f, int64_t* size) { return Fails(c, f) ? 0 : Real().size(nullptr, f, size); }
+    static int Truncate(void* c, HANDLE f) { return Fails(c, f) ? 0 : Real().truncate(nullptr, f); }
+    static int Commit(void* c, HANDLE f) { return Fails(c, f) ? 0 : Real().commit(nullptr, f); }
     static void Close(void* c, HANDLE f)
     {
         // A close always closes (a handle must not leak into the next case).
-        if (Self(c).Hit(false) && (Self(c).mode_ == FaultIo::End || Self(c).mode_ == FaultIo::EndHalf))
+        FaultIo& self = Self(c);
+        if (self.Hit(false, f) && (self.mode_ == FaultIo::End || self.mode_ == FaultIo::EndHalf))
             EndNow();
+        self.onlyHandles_.erase(std::remove(self.onlyHandles_.begin(), self.onlyHandles_.end(), f),
+                                self.onlyHandles_.end());
         Real().close(nullptr, f);
     }
-    static int Remove(void* c, const char* path) { return Fails(c) ? 0 : Real().remove(nullptr, path); }
-    static int Rename(void* c, const char* a, const char* b) { return Fails(c) ? 0 : Real().rename(nullptr, a, b); }
+    static int Remove(void* c, const char* path) { return Fails(c, nullptr, path) ? 0 : Real().remove(nullptr, path); }
+    static int Rename(void* c, const char* a, const char* b)
+    {
+        return Fails(c, nullptr, a) ? 0 : Real().rename(nullptr, a, b);
+    }
     static int Exists(void* c, const char* path)
     {
-        if (Fails(c))
-            return 0;
-        return Real().exists(nullptr, path);
+        // A failed look tells nothing.
+        return Fails(c, nullptr, path) ? -1 : Real().exists(nullptr, path);
     }
     static int Find(void* c, const char* pattern, std::vector<std::string>* names)
     {
@@ -243,8 +253,10 @@ FaultIo::~FaultIo()
     current = nullptr;
 }
 
-void FaultIo::Arm(Mode mode, int n, bool writesOnly)
+void FaultIo::Arm(Mode mode, int n, bool writesOnly, const char* onlyFile)
 {
+    only_ = onlyFile ? onlyFile : "";
+    onlyHandles_.clear();
     mode_ = mode;
     n_ = n;
     writesOnly_ = writesOnly;
@@ -253,9 +265,19 @@ void FaultIo::Arm(Mode mode, int n, bool writesOnly)
     full_ = false;
 }
 
-bool FaultIo::Hit(bool write)
+bool FaultIo::Counts(HANDLE file, const char* path) const
 {
-    if (mode_ == None || (writesOnly_ && !write))
+    if (only_.empty())
+        return true;
+    if (file)
+        return std::find(onlyHandles_.begin(), onlyHandles_.end(), file) != onlyHandles_.end();
+    std::string p = path ? path : "";
+    return p.size() >= only_.size() && lstrcmpiA(p.c_str() + p.size() - only_.size(), only_.c_str()) == 0;
+}
+
+bool FaultIo::Hit(bool write, HANDLE file, const char* path)
+{
+    if (mode_ == None || (writesOnly_ && !write) || !Counts(file, path))
         return false;
     if (++calls_ != n_)
         return false;
@@ -263,12 +285,12 @@ bool FaultIo::Hit(bool write)
     return true;
 }
 
-bool FaultIo::HitWrite(Mode* mode)
+bool FaultIo::HitWrite(Mode* mode, HANDLE file)
 {
     *mode = mode_;
     if (full_)
         return true;
-    bool hit = Hit(true);
+    bool hit = Hit(true, file);
     if (hit && mode_ == DiskFull)
         full_ = true;
     return hit;
@@ -277,7 +299,7 @@ bool FaultIo::HitWrite(Mode* mode)
 int WINAPI FaultySaveMail(int session, HWND window, HANDLE file, int number)
 {
     FaultIo::Mode mode = FaultIo::None;
-    if (!FaultIo::current || !FaultIo::current->HitWrite(&mode))
+    if (!FaultIo::current || !FaultIo::current->HitWrite(&mode, file))
         return SAVEMAIL(session, window, file, number);
     if (mode == FaultIo::DiskFull)
         return POP3_WRITEFAILED;

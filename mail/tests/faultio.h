@@ -61,22 +61,26 @@ public:
     FaultIo(const FaultIo&) = delete;
     FaultIo& operator=(const FaultIo&) = delete;
 
-    // The n-th (from 1) call, counting writes only or every call.
-    void Arm(Mode mode, int n, bool writesOnly);
+    // The n-th (from 1) call, counting writes only or every call; with
+    // `onlyFile`, only calls on files whose name ends so.
+    void Arm(Mode mode, int n, bool writesOnly, const char* onlyFile = nullptr);
     void Disarm() { mode_ = None; }
     int calls() const { return calls_; }
     bool fired() const { return fired_; }
 
     // For a call made elsewhere (SAVEMAIL's writes): whether it is hit,
     // counting it as a write. `half` tells whether half of it is written.
-    bool HitWrite(Mode* mode);
+    bool HitWrite(Mode* mode, HANDLE file);
 
     static FaultIo* current;
 
 private:
     friend struct FaultProcs;
-    bool Hit(bool write);
+    bool Hit(bool write, HANDLE file = nullptr, const char* path = nullptr);
+    bool Counts(HANDLE file, const char* path) const;
     StoreIo io_;
+    std::string only_;
+    std::vector<HANDLE> onlyHandles_;
     Mode mode_ = None;
     int n_ = 0;
     int calls_ = 0;

@@ -96,14 +96,21 @@ def seed(maildir, messages, owner=None, start=1000000000):
 
 
 def main(argv):
-    """mailmessages.py seed-bench MAILDIR N: N messages of 20 KB, owned by dovecot."""
+    """mailmessages.py seed-bench MAILDIR N: N messages of 20 KB, owned by dovecot.
+    mailmessages.py seed-fixture MAILDIR: the twenty fixture messages, owned by dovecot."""
     import pwd
-    if len(argv) != 3 or argv[0] != "seed-bench":
+    if not ((len(argv) == 3 and argv[0] == "seed-bench") or (len(argv) == 2 and argv[0] == "seed-fixture")):
         print(main.__doc__)
         return 2
-    maildir, count = argv[1], int(argv[2])
+    maildir = argv[1]
     start = 1100000000 + int(os.times().elapsed * 1000) % 100000000
-    seed(maildir, [sized_message(i, 20 * 1024) for i in range(1, count + 1)], start=start)
+    if argv[0] == "seed-fixture":
+        for sub in ("new", "cur"):
+            for name in os.listdir(os.path.join(maildir, sub)) if os.path.isdir(os.path.join(maildir, sub)) else []:
+                os.unlink(os.path.join(maildir, sub, name))
+        seed(maildir, fixture_messages(), start=start)
+    else:
+        seed(maildir, [sized_message(i, 20 * 1024) for i in range(1, int(argv[2]) + 1)], start=start)
     entry = pwd.getpwnam("dovecot")
     for root, dirs, files in os.walk(maildir):
         for n in dirs + files + ["."]:

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,89 @@ TEST(StringList, BlocksGrowForLongStringsAndStringsStayPut)
     EXPECT_EQ(StrListFree(&list), 1);
     char late[] = "late";
     EXPECT_EQ(StrListAppend(&list, late), 0);
+}
+
+// A chain of the given block texts.
+struct Chain {
+    explicit Chain(const std::vector<std::string>& blocks)
+    {
+        MailMsgInit(&msg);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            MAILTEXTNODE* n = i == 0 ? msg.firstNode : nullptr;
+            if (!n) {
+                MAILMSG extra;
+                MailMsgInit(&extra);
+                n = extra.firstNode;
+                MAILTEXTNODE* last = msg.firstNode;
+                while (last->next)
+                    last = last->next;
+                last->next = n;
+                n->prev = last;
+                ++msg.blockCount;
+            }
+            std::memcpy(n->data, blocks[i].c_str(), blocks[i].size() + 1);
+            n->used = (DWORD)blocks[i].size();
+        }
+    }
+    ~Chain() { MailMsgFree(&msg); }
+    MAILMSG msg;
+};
+
+TEST(TextSteps, DisplayLinesBreakAfterTheLastBlankOrBeforeTheCharacterThatReachesTheWidth)
+{
+    Chain words({"abc def ghi"});
+    char* pos = words.msg.firstNode->data;
+    MAILTEXTNODE* node = words.msg.firstNode;
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 8);
+    EXPECT_STREQ(pos, "ghi") << "after the second blank";
+
+    Chain word({std::string(25, 'w') + "\r\nnext"});
+    pos = word.msg.firstNode->data;
+    node = word.msg.firstNode;
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 9);
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 9);
+    EXPECT_EQ(TextLineLength(pos), 7);
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 9) << "seven letters, then CR LF";
+    EXPECT_STREQ(pos, "next");
+    // At the end of the text the walk stays at the start of the last line.
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 0);
+    EXPECT_STREQ(pos, "next");
+    // Back over the CR LF and the long word: three display lines up.
+    EXPECT_EQ(TextStepLines(&pos, -1, &node, 10), 9);
+    EXPECT_EQ(pos, word.msg.firstNode->data + 18);
+    EXPECT_EQ(TextStepLines(&pos, -2, &node, 10), 18);
+    EXPECT_EQ(pos, word.msg.firstNode->data);
+    EXPECT_EQ(TextStepLines(&pos, -1, &node, 10), 0) << "the start of the first block";
+
+    // A tab counts eight columns and is a place to break; the end of a
+    // block ends a line; back over a logical line of two display lines.
+    Chain blocks({"x\tab\n", "second"});
+    pos = blocks.msg.firstNode->data;
+    node = blocks.msg.firstNode;
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 2);
+    EXPECT_STREQ(pos, "ab\n");
+    EXPECT_EQ(TextStepLines(&pos, 1, &node, 10), 3);
+    EXPECT_EQ(node, blocks.msg.firstNode->next);
+    EXPECT_STREQ(pos, "second");
+    EXPECT_EQ(TextStepLines(&pos, -1, &node, 10), 3);
+    EXPECT_EQ(node, blocks.msg.firstNode);
+    EXPECT_STREQ(pos, "ab\n");
+}
+
+TEST(TextSteps, SmallHelpers)
+{
+    char text[] = "name \t  ";
+    TrimTrailingBlanks(text);
+    EXPECT_STREQ(text, "name \t");
+    EXPECT_EQ(CountChar("<a> <b", '<'), 2);
+    EXPECT_EQ(CountChar(nullptr, '<'), -1);
+    EXPECT_EQ(TextLineLength("line\rrest"), 4);
+    EXPECT_EQ(TextLineLength(std::string(40000, 'x').c_str()), 32766);
+    char* block = (char*)FarAllocZero(100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[99], 0);
+    FarFree(block);
+    FarFree(nullptr);
 }
 
 } // namespace
