@@ -144,6 +144,22 @@ int RepairTail(StoreFile& file, const std::string& sidePath, int recordSize, int
     return STORE_OK;
 }
 
+int WriteRecord(StoreFile& file, const uint8_t* bytes, int size, int number, int mode)
+{
+    int64_t end = -1;
+    if (mode == WRITE_AT_NUMBER) {
+        if (number < 0 || !file.Seek((int64_t)number * size))
+            return STORE_SEEK;
+    } else if (!file.SeekEnd(&end)) {
+        return STORE_SEEK;
+    }
+    int code = !file.Write(bytes, (size_t)size) ? STORE_WRITE : !file.Commit() ? STORE_COMMIT : STORE_OK;
+    // An append that did not get onto the disk whole is taken back.
+    if (code != STORE_OK && end >= 0)
+        file.CutBack(end);
+    return code;
+}
+
 FolderPath::Step FolderPath::Enter(const std::string& folderFile)
 {
     for (const std::string& p : path_)
@@ -343,26 +359,9 @@ void FolderCopyEntry(FolderEntry* to, const FolderEntry* from)
 
 int FolderWriteEntry(StoreFile& file, const FolderEntry& entry, int mode)
 {
-    int64_t end = -1;
-    if (mode == WRITE_AT_NUMBER) {
-        if (entry.number < 0 || !file.Seek((int64_t)entry.number * FOLDER_ENTRY_SIZE))
-            return STORE_SEEK;
-    } else if (!file.SeekEnd(&end)) {
-        return STORE_SEEK;
-    }
     uint8_t bytes[FOLDER_ENTRY_SIZE];
     FolderEntryToBytes(entry, bytes);
-    if (!file.Write(bytes, sizeof bytes)) {
-        if (end >= 0)
-            file.CutBack(end);
-        return STORE_WRITE;
-    }
-    if (!file.Commit()) {
-        if (end >= 0)
-            file.CutBack(end);
-        return STORE_COMMIT;
-    }
-    return STORE_OK;
+    return store::WriteRecord(file, bytes, FOLDER_ENTRY_SIZE, entry.number, mode);
 }
 
 FolderEntry* FolderLoad(const char* folderFile, const char* directory)

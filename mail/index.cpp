@@ -94,26 +94,9 @@ void IndexCopyRecord(IndexRecord* to, const IndexRecord* from)
 
 int IndexWriteRecord(StoreFile& file, const IndexRecord& record, int mode)
 {
-    int64_t end = -1;
-    if (mode == WRITE_AT_NUMBER) {
-        if (record.number < 0 || !file.Seek((int64_t)record.number * INDEX_RECORD_SIZE))
-            return STORE_SEEK;
-    } else if (!file.SeekEnd(&end)) {
-        return STORE_SEEK;
-    }
     uint8_t bytes[INDEX_RECORD_SIZE];
     IndexRecordToBytes(record, bytes);
-    if (!file.Write(bytes, sizeof bytes)) {
-        if (end >= 0)
-            file.CutBack(end);
-        return STORE_WRITE;
-    }
-    if (!file.Commit()) {
-        if (end >= 0)
-            file.CutBack(end);
-        return STORE_COMMIT;
-    }
-    return STORE_OK;
+    return store::WriteRecord(file, bytes, INDEX_RECORD_SIZE, record.number, mode);
 }
 
 int IndexCreate(const char* indexFile, const char* directory)

@@ -571,14 +571,13 @@ int64_t HeaderBlockLength(StoreFile& file, int64_t limit)
 int HeaderLoadViewList()
 {
     g_view = ViewList();
-    char value[33];
-    GetPrivateProfileStringA("MAIL", "view_header_option", "All", value, sizeof value, "QORWIN.INI");
-    std::string option = value;
+    // Read at each use, through the libraries' cache of QORWIN.INI.
+    std::string option = mail::SettingOr("MAIL", "view_header_option", 32, "All");
     if (option.empty() || lstrcmpiA(option.c_str(), "None") == 0)
         return g_view.mode = 0;
     if (lstrcmpiA(option.c_str(), "All") == 0)
         return g_view.mode = -1;
-    std::string list = MailSetting("MAIL", "view_header", 256);
+    std::string list = mail::Setting("MAIL", "view_header", 256);
     int count = 0;
     size_t at = 0;
     while (at <= list.size() && count < 16) {

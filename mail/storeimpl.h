@@ -7,6 +7,10 @@
 
 namespace store {
 
+// Writes one record at its number's place (WRITE_AT_NUMBER) or at the end
+// (WRITE_APPEND) and commits it; a failed append is cut back.
+int WriteRecord(StoreFile& file, const uint8_t* bytes, int size, int number, int mode);
+
 // A file whose size is not a whole number of records (an append a crash cut
 // short) has its torn tail moved to the side file `sidePath` (appended to
 // it) and is cut back to its whole records. Its size after that in *size.

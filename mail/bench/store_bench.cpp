@@ -35,18 +35,6 @@ bool Shell(const std::string& command, const char* marker, DWORD waitMs = 120000
     return bench::shellMarked(command, g_dir + "/" + marker, waitMs);
 }
 
-bool Answers(const char* host, int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((u_short)port);
-    a.sin_addr.s_addr = inet_addr(host);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    bool up = connect(s, (sockaddr*)&a, sizeof a) == 0;
-    closesocket(s);
-    return up;
-}
-
 bool Reseed()
 {
     return Shell("/usr/bin/python3 '" + g_tools + "/mailmessages.py' seed-bench '" + g_dir
@@ -66,14 +54,6 @@ int Box(int, const char* text, const char*, UINT)
 {
     std::printf("error: the store says: %s\n", text);
     return IDOK;
-}
-
-double PeerFigure(const std::string& resultFile, int want)
-{
-    std::string text = bench::readFile(resultFile);
-    double rate = std::atof(text.c_str());
-    int done = std::atoi(text.substr(text.find(' ') + 1).c_str());
-    return done == want ? rate : 0;
 }
 
 double OurDownload()
@@ -112,7 +92,7 @@ double PythonDownload()
                    + result + "'",
                "python.done", 300000))
         return 0;
-    return PeerFigure(result, kMessages);
+    return bench::peerRate(result, kMessages);
 }
 
 // A store whose inbox holds 100 MB of messages, every second one deleted.
@@ -185,7 +165,7 @@ double PythonCompact()
     DeleteFileA(Win(result).c_str());
     if (!Shell("/usr/bin/python3 '" + g_peer + "' compact '" + dir + "' '" + result + "'", "compact.done", 300000))
         return 0;
-    return PeerFigure(result, kCompactMessages / 2);
+    return bench::peerRate(result, kCompactMessages / 2);
 }
 
 void Stop(const char* pidFile)
@@ -224,14 +204,8 @@ int main()
                              + "/dovecot' --host " + kPopHost + " --port 110 > '" + g_dir
                              + "/dovecot.out' 2>&1 & echo $! > '" + g_dir + "/dovecot.pid'",
                          "dovecot.started");
-    bool up = false;
-    for (int i = 0; started && !up && i < 200; ++i) {
-        up = Answers(kPopHost, 110);
-        if (!up)
-            Sleep(50);
-    }
     int result = 0;
-    if (!up) {
+    if (!started || !bench::waitFor(kPopHost, 110)) {
         std::printf("error: dovecot does not answer (see %s)\n", g_dir.c_str());
         result = 1;
     } else {

@@ -2,6 +2,7 @@
 
 #include "attachentry.h"
 #include "mailstrings.h"
+#include "mailtest.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>
@@ -210,13 +211,7 @@ std::vector<std::string> ServerMessages(const std::string& user)
 
 std::string CrLf(const std::string& text)
 {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
+    return mailtest::Lf2CrLf(text);
 }
 
 std::string Plain(int i, size_t size)

@@ -16,15 +16,15 @@ const char kSettings[] = "QORWIN.INI";
 // takes several: values are kept while the file stays as it was.
 class SettingsCache {
 public:
-    std::string Get(const char* section, const char* key, int length)
+    std::string Get(const char* section, const char* key, int length, const char* fallback = "")
     {
         Check();
-        std::string id = std::string(section) + "\n" + key + "\n" + std::to_string(length);
+        std::string id = std::string(section) + "\n" + key + "\n" + std::to_string(length) + "\n" + fallback;
         auto it = values_.find(id);
         if (it != values_.end())
             return it->second;
         std::vector<char> value((size_t)length + 2, '\0');
-        GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)length + 1, kSettings);
+        GetPrivateProfileStringA(section, key, fallback, value.data(), (DWORD)length + 1, kSettings);
         return values_[id] = value.data();
     }
 
@@ -86,6 +86,11 @@ void Progress::Done()
 std::string Setting(const char* section, const char* key, int length)
 {
     return Trim(g_settings.Get(section, key, length));
+}
+
+std::string SettingOr(const char* section, const char* key, int length, const char* fallback)
+{
+    return Trim(g_settings.Get(section, key, length, fallback));
 }
 
 int SettingInt(const char* section, const char* key, int fallback)

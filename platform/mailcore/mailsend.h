@@ -46,6 +46,8 @@ private:
 
 // A value of QORWIN.INI, at most `length` characters, trimmed.
 std::string Setting(const char* section, const char* key, int length);
+// The same, with `fallback` for a key that is missing (not for an empty one).
+std::string SettingOr(const char* section, const char* key, int length, const char* fallback);
 int SettingInt(const char* section, const char* key, int fallback);
 // The sender of outgoing mail: [SMTP] ReturnAddress, else [CONSOLE] EmailAddress.
 std::string ReturnAddress();

@@ -98,6 +98,37 @@ std::string readFile(const std::string& path)
     return data;
 }
 
+bool answers(const char* host, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((u_short)port);
+    a.sin_addr.s_addr = inet_addr(host);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    bool up = connect(s, (sockaddr*)&a, sizeof a) == 0;
+    closesocket(s);
+    return up;
+}
+
+bool waitFor(const char* host, int port)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (answers(host, port))
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+double peerRate(const std::string& resultFile, int want)
+{
+    std::string text = readFile(resultFile);
+    double rate = std::atof(text.c_str());
+    size_t blank = text.find(' ');
+    int done = blank == std::string::npos ? -1 : std::atoi(text.c_str() + blank + 1);
+    return done == want ? rate : 0;
+}
+
 int freeLoopbackPort()
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);

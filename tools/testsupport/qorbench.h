@@ -36,6 +36,14 @@ const int kBigRecvBlock = 16 << 20;
 // when it is missing or fails, with the reason in `why`.
 double toolSeconds(const std::string& command, const std::string& dir, std::string* why = nullptr);
 
+// Whether a TCP connection to host:port is taken (Windows Sockets must be started).
+bool answers(const char* host, int port);
+// Waits up to 10 s for a server to take connections.
+bool waitFor(const char* host, int port);
+// A peer's figure from its result file ("RATE COUNT"): the rate, 0 when it
+// did not do `want` items.
+double peerRate(const std::string& resultFile, int want);
+
 // Best of three runs of `run` (which returns false on failure), in seconds; 0 on failure.
 template <class F>
 double bestSeconds(F run)

@@ -34,28 +34,6 @@ bool Shell(const std::string& command, const char* marker, DWORD waitMs = 120000
     return bench::shellMarked(command, g_dir + "/" + marker, waitMs);
 }
 
-bool Answers(const char* host, int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((u_short)port);
-    a.sin_addr.s_addr = inet_addr(host);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    bool up = connect(s, (sockaddr*)&a, sizeof a) == 0;
-    closesocket(s);
-    return up;
-}
-
-bool WaitFor(const char* host, int port)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (Answers(host, port))
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 template <class F>
 F Bind(HMODULE module, const char* name)
 {
@@ -107,14 +85,6 @@ double OurPop3()
     return count / took;
 }
 
-double PeerFigure(const std::string& resultFile, int want)
-{
-    std::string text = bench::readFile(resultFile);
-    double rate = std::atof(text.c_str());
-    int done = std::atoi(text.substr(text.find(' ') + 1).c_str());
-    return done == want ? rate : 0;
-}
-
 double PoplibPop3()
 {
     if (!Reseed())
@@ -125,7 +95,7 @@ double PoplibPop3()
                    + "/poplib-saved.msg' '" + result + "'",
                "poplib.done", 300000))
         return 0;
-    return PeerFigure(result, kMessages);
+    return bench::peerRate(result, kMessages);
 }
 
 struct Stored {
@@ -175,7 +145,7 @@ double Smtplib()
                    + "/outbox.spans' '" + result + "'",
                "smtplib.done", 300000))
         return 0;
-    return PeerFigure(result, kSends);
+    return bench::peerRate(result, kSends);
 }
 
 double OurUuencode(const std::string& source, const std::string& want)
@@ -255,7 +225,7 @@ int main()
                                 + g_dir + "/aiosmtpd.pid'",
                             "aiosmtpd.started");
     int result = 0;
-    if (!started || !WaitFor(kPopHost, 110) || !WaitFor(kSmtpHost, 25)) {
+    if (!started || !bench::waitFor(kPopHost, 110) || !bench::waitFor(kSmtpHost, 25)) {
         std::printf("error: dovecot or aiosmtpd does not answer (see %s)\n", g_dir.c_str());
         result = 1;
     }
