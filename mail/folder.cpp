@@ -531,6 +531,8 @@ int FolderHasSubfolders(const char* folderFile, const char* directory)
 
 int StoreCreateDefault(const char* directory)
 {
+    // Opening the store first finishes what a compaction left half done.
+    StoreRecover(directory);
     std::string root = StorePath(directory, kRootFolder);
     if (!StoreExists(root)) {
         StoreFile f;
@@ -554,6 +556,7 @@ int StoreCreateDefault(const char* directory)
 
 int StoreEnsureSentMail(const char* directory)
 {
+    StoreRecover(directory);
     if (!StoreExists(StorePath(directory, kRootFolder)))
         return STORE_MISSING;
     for (const DefaultFolder& d : kDefaults) {

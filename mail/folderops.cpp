@@ -44,13 +44,14 @@ int MessagesTransfer(HINSTANCE, HWND owner, const int* numbers, int mode, const 
         StoreCopy(target, sizeof target, kWasteFolder);
         StoreCopy(name, sizeof name, MailString(IDS_WASTEBASKET));
     } else {
+        bool chosen = !targetFolder;
         if (targetFolder) {
             StoreCopy(target, sizeof target, targetFolder);
             StoreCopy(name, sizeof name, targetName);
         } else if (!MailUi().ChooseFolder || !MailUi().ChooseFolder(mode == TRANSFER_MOVE, target, name)) {
             return 0;
         }
-        if (!target[0] || !name[0]) {
+        if (!target[0] || (chosen && !name[0])) {
             MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_NOTARGET), MB_ICONEXCLAMATION);
             return 0;
         }

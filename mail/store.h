@@ -101,6 +101,8 @@ int FolderCompact(const char* folderFile, const char* directory);
 int FolderHasSubfolders(const char* folderFile, const char* directory);
 int FolderBlockHasEntries(const FolderEntry* loaded);
 
+// Both run when the store is opened; each finishes first what a
+// compaction ended in the middle of (StoreRecover).
 int StoreCreateDefault(const char* directory);
 int StoreEnsureSentMail(const char* directory);
 int StoreMakeUniqueName(const char* directory, const char* prefix, const char* extension, char* out /* 13 */);

@@ -173,7 +173,15 @@ TEST_F(Messages, NoMessageFileGrowsPastTwoGigabytes)
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow, kStoreFileLimit - 100);
     EXPECT_EQ(IndexFileCount("QMOUTBOX.HDR", g_mail.directory), 0);
-    DeleteFileA(path.c_str());
+    // Nor through a move between folders.
+    WriteFolder("QMF00001", {std::string(200, 'm')});
+    MoveFileA(path.c_str(), (dir + "QMF00002.MSG").c_str());
+    const int one[] = {1, 0};
+    EXPECT_EQ(MessagesTransfer(nullptr, nullptr, one, TRANSFER_MOVE, "QMF00001.FLD", "QMF00002.FLD", "Full"), 0);
+    ASSERT_TRUE(GetFileAttributesExA((dir + "QMF00002.MSG").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow, kStoreFileLimit - 100);
+    EXPECT_EQ(LiveMessages("QMF00001").size(), 1u);
+    DeleteFileA((dir + "QMF00002.MSG").c_str());
 }
 
 TEST_F(Messages, StoredMessagesReadBackWithTheirAttachedFilesInTemporaryFiles)

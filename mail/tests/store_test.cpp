@@ -403,6 +403,53 @@ TEST_F(Store, IndexRecordsAreAppendedMarkedAndLoadedInBlocks)
     EXPECT_EQ(IndexMarkRecord(1, 1, "NOFOLDER.HDR", g_mail.directory), STORE_MISSING);
 }
 
+TEST_F(Store, TheStatusOfARecordOfTheCurrentFolderIsRewrittenInItsIndex)
+{
+    WriteFolder("QM_INBOX", {"a\r\n", "b\r\n", "c\r\n"});
+    EXPECT_EQ(IndexSetStatus(2, nullptr), 1);
+    EXPECT_EQ(IndexSetStatus(2, "r"), 0) << "no current folder";
+    g_mail.current.index = IndexLoad("QM_INBOX.HDR", g_mail.directory);
+    StoreCopy(g_mail.current.indexFile, sizeof g_mail.current.indexFile, "QM_INBOX.HDR");
+    EXPECT_EQ(IndexSetStatus(2, "Read"), 1);
+    std::vector<IndexRecord> r = Records("QM_INBOX");
+    EXPECT_STREQ(r[2].status, "Re");
+    EXPECT_STREQ(r[1].status, "N");
+    IndexRecord loaded;
+    IndexGetRecord(g_mail.current.index, 2, &loaded);
+    EXPECT_STREQ(loaded.status, "N") << "the loaded copy stays";
+    EXPECT_EQ(IndexSetStatus(9, "r"), 0);
+}
+
+TEST_F(Store, PumpingMessagesKeepsARequestToQuit)
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+    int seen = 0;
+    HWND w = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(w, GWLP_USERDATA, (LONG_PTR)&seen);
+    SetWindowLongPtrA(w, GWLP_WNDPROC, (LONG_PTR)(WNDPROC)[](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_USER + 7)
+            ++*(int*)GetWindowLongPtrA(h, GWLP_USERDATA);
+        return DefWindowProcA(h, msg, wp, lp);
+    });
+    PostQuitMessage(3);
+    PostMessageA(w, WM_USER + 7, 0, 0);
+    EXPECT_EQ(MailPumpMessages(1), 1);
+    EXPECT_EQ(seen, 1) << "the message after the quit request was dispatched";
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, (UINT)WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    PostQuitMessage(4);
+    PostMessageA(w, WM_USER + 7, 0, 0);
+    EXPECT_EQ(MailPumpMessages(0), 0);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    while (m.message != WM_QUIT && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+    EXPECT_EQ(m.message, (UINT)WM_QUIT);
+    DestroyWindow(w);
+}
+
 TEST_F(Store, AnIndexOfSixteenBitNumbersRefusesTheRecordPastThem)
 {
     std::string index((size_t)(kIndexNumberLimit + 1) * INDEX_RECORD_SIZE, '\0');

@@ -188,6 +188,27 @@ TEST_F(Transfer, AFullInboxLeavesTheMailOnTheServer)
     EXPECT_EQ(log.find("DELE"), std::string::npos);
 }
 
+TEST_F(Transfer, AnInboxNearTwoGigabytesTakesNoMessagePastThem)
+{
+    std::string path = dir + "QM_INBOX.MSG";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = kStoreFileLimit - 50;
+    SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(f);
+    CloseHandle(f);
+    ASSERT_EQ(LogOnFaults("normal"), 1);
+    EXPECT_EQ(MailDownloadInbox(), -1);
+    EXPECT_TRUE(ui.Saw(IDS_FILETOOBIG));
+    LOGOFF(g_mail.session, 1);
+    g_mail.session = -1;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow, kStoreFileLimit - 50);
+    EXPECT_EQ(Received().find("DELE"), std::string::npos);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(Transfer, AThousandMessagesFromDovecot)
 {
     std::vector<std::string> messages;
