@@ -25,10 +25,11 @@ bool CurrentIs(const char* folderFile)
     return Same(g_mail.current.folderFile, folderFile);
 }
 
-// LOGIN until it works or the log-on dialog is cancelled (or the report
-// took the program offline).
+// LOGIN until it works or the log-on dialog is cancelled; a lost
+// connection that took a logged-on program offline ends it too.
 bool LogOnLoop(HWND window, int statusId)
 {
+    bool wasOn = g_mail.loggedOn != 0;
     for (;;) {
         MailSetStatusString(statusId);
         int r;
@@ -40,7 +41,7 @@ bool LogOnLoop(HWND window, int statusId)
         bool online = MailReportError(1, &g_mail.session, r) != 0;
         if (r == 1)
             return true;
-        if (!online || !MailUi().LoginPrompt || !MailUi().LoginPrompt(0, &g_mail.logon))
+        if ((!online && wasOn) || !MailUi().LoginPrompt || !MailUi().LoginPrompt(0, &g_mail.logon))
             return false;
     }
 }

@@ -579,6 +579,26 @@ TEST_F(Transfer, GoingOnlineShowsTheServerMailboxAndOfflineTakesItAway)
     g_mail.tree = nullptr;
 }
 
+TEST_F(Transfer, ALogOnThatTimesOutWhileOfflineAsksAgain)
+{
+    IniKey timeout("POP3", "Timeout", "1");
+    PlayCase("silent");
+    StoreCopy(g_mail.host, sizeof g_mail.host, kFaults);
+    StoreCopy(g_mail.user, sizeof g_mail.user, "storemon");
+    StoreCopy(g_mail.password, sizeof g_mail.password, "secret");
+    int prompts = 0;
+    ui.login = [&](int, LOGINREC* logon) {
+        ++prompts;
+        StoreCopy(logon->host, LOGIN_HOST_LENGTH + 1, kDovecot);
+        return 1;
+    };
+    ASSERT_EQ(MailConnect(1), 1);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(g_mail.loggedOn, 1);
+    EXPECT_EQ(ui.boxes.size(), 1u) << "the time-out is shown";
+    EXPECT_EQ(MailConnect(0), 1);
+}
+
 // ---- Moving messages between folders, and the upkeep at close ----
 
 class Folders : public Transfer {};
