@@ -49,11 +49,8 @@ void CopyField(char* to, size_t size, const char* from, size_t length)
 
 namespace store {
 
-int AppendFromListing(const char* indexFile, const char* directory, int64_t offset, int64_t length,
-                      const char* line)
+IndexRecord RecordFromListing(int64_t offset, int64_t length, const char* line)
 {
-    if (offset < 0 || length < 0 || offset > kStoreFileLimit || length > kStoreFileLimit)
-        return STORE_WRITE;
     IndexRecord r{};
     r.offset = (uint32_t)offset;
     wsprintfA(r.length, "%ld", (long)length);
@@ -75,7 +72,54 @@ int AppendFromListing(const char* indexFile, const char* directory, int64_t offs
         }
         p = end;
     }
+    return r;
+}
+
+int AppendFromListing(const char* indexFile, const char* directory, int64_t offset, int64_t length,
+                      const char* line)
+{
+    if (offset < 0 || length < 0 || offset > kStoreFileLimit || length > kStoreFileLimit)
+        return STORE_WRITE;
+    IndexRecord r = RecordFromListing(offset, length, line);
     return IndexAppendRecord(indexFile, directory, &r);
+}
+
+int IndexWriter::Open(const char* indexFile, const char* directory)
+{
+    std::string path = Path(directory, indexFile);
+    // Made only when it is missing: an index that cannot be opened is kept.
+    if (!file_.Open(path, StoreOpenWrite)) {
+        if (file_.error() != ERROR_FILE_NOT_FOUND)
+            return STORE_CANTOPEN;
+        if (!file_.Open(path, StoreCreateNew))
+            return STORE_CANTCREATE;
+    }
+    int code = RepairTail(file_, SidePath(directory, indexFile), INDEX_RECORD_SIZE, &size_);
+    if (code == STORE_OK && size_ == 0) {
+        // A header torn off: the first record is the header again.
+        IndexRecord header{};
+        code = IndexWriteRecord(file_, header, WRITE_APPEND);
+        if (code == STORE_OK)
+            size_ = INDEX_RECORD_SIZE;
+    }
+    if (code != STORE_OK)
+        file_.Close();
+    return code;
+}
+
+int IndexWriter::Append(const IndexRecord& record)
+{
+    if (!file_.IsOpen())
+        return STORE_CANTOPEN;
+    if (size_ / INDEX_RECORD_SIZE > kIndexNumberLimit)
+        return STORE_FULL;
+    IndexRecord r;
+    IndexCopyRecord(&r, &record);
+    r.number = (int16_t)(size_ / INDEX_RECORD_SIZE);
+    int code = IndexWriteRecord(file_, r, WRITE_APPEND);
+    if (code == STORE_OK)
+        size_ += INDEX_RECORD_SIZE;
+    return code;
 }
 
 } // namespace store
@@ -115,35 +159,11 @@ int IndexCreate(const char* indexFile, const char* directory)
 
 int IndexAppendRecord(const char* indexFile, const char* directory, const IndexRecord* record)
 {
-    std::string path = Path(directory, indexFile);
     if (!record)
         return STORE_WRITE;
-    // Made only when it is missing: an index that cannot be opened is kept.
-    StoreFile f;
-    if (!f.Open(path, StoreOpenWrite)) {
-        if (f.error() != ERROR_FILE_NOT_FOUND)
-            return STORE_CANTOPEN;
-        if (!f.Open(path, StoreCreateNew))
-            return STORE_CANTCREATE;
-    }
-    int64_t size = 0;
-    int code = store::RepairTail(f, store::SidePath(directory, indexFile), INDEX_RECORD_SIZE, &size);
-    if (code != STORE_OK)
-        return code;
-    if (size == 0) {
-        // A header torn off: the first record is the header again.
-        IndexRecord header{};
-        code = IndexWriteRecord(f, header, WRITE_APPEND);
-        if (code != STORE_OK)
-            return code;
-        size = INDEX_RECORD_SIZE;
-    }
-    if (size / INDEX_RECORD_SIZE > kIndexNumberLimit)
-        return STORE_FULL;
-    IndexRecord r;
-    IndexCopyRecord(&r, record);
-    r.number = (int16_t)(size / INDEX_RECORD_SIZE);
-    return IndexWriteRecord(f, r, WRITE_APPEND);
+    store::IndexWriter writer;
+    int code = writer.Open(indexFile, directory);
+    return code == STORE_OK ? writer.Append(*record) : code;
 }
 
 int IndexRewriteRecord(const char* indexFile, const char* directory, const IndexRecord* record)

@@ -60,6 +60,22 @@ private:
     int64_t written_ = 0;
 };
 
+// An index kept open for a run of appends (a download): opened, or made
+// when missing, with a torn tail moved aside; each append is committed and
+// a failed one cut back, as IndexAppendRecord does it.
+class IndexWriter {
+public:
+    int Open(const char* indexFile, const char* directory);
+    int Append(const IndexRecord& record);  // the number is the record's place
+    int count() const { return (int)(size_ / INDEX_RECORD_SIZE) - 1; }
+
+private:
+    StoreFile file_;
+    int64_t size_ = 0;
+};
+
+// The record of a listing line ("status\tsender\tdate\tsize\tsubject").
+IndexRecord RecordFromListing(int64_t offset, int64_t length, const char* line);
 // IndexAddFromListing with its code (STORE_FULL for a full index).
 int AppendFromListing(const char* indexFile, const char* directory, int64_t offset, int64_t length,
                       const char* line);

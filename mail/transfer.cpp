@@ -174,7 +174,9 @@ int MailDownloadInbox()
         StrListFree(&list);
         return -1;
     }
-    int records = IndexFileCount(kInboxIndex, g_mail.directory);
+    // The index stays open for the whole download.
+    store::IndexWriter index;
+    int opened = index.Open(kInboxIndex, g_mail.directory);
     int done = 0;
     auto stop = [&](const std::string& text, UINT icon) {
         StrListFree(&list);
@@ -184,10 +186,12 @@ int MailDownloadInbox()
             MailBox(MAIL_OWNER_FRAME, text.c_str(), icon);
         return -1;
     };
+    if (opened != STORE_OK)
+        return stop(MailString(IDS_INBOXINDEXFAILED), MB_ICONEXCLAMATION);
     for (int i = 1; i <= count; ++i) {
         const char* line = StrListGet(&list, i - 1);
         // A full inbox takes no more: the rest stays on the server.
-        if (records >= kIndexNumberLimit)
+        if (index.count() >= kIndexNumberLimit)
             return stop(MailFormat(IDS_FOLDERFULL, MailString(IDS_INBOX)), MB_ICONEXCLAMATION);
         {
             MailBusyScope busy(1);
@@ -212,7 +216,7 @@ int MailDownloadInbox()
         int code;
         {
             MailBusyScope busy(100);
-            code = store::AppendFromListing(kInboxIndex, g_mail.directory, size, end - size, line ? line : "");
+            code = index.Append(store::RecordFromListing(size, end - size, line));
         }
         if (code != STORE_OK) {
             f.CutBack(size);
@@ -220,7 +224,6 @@ int MailDownloadInbox()
                                            : std::string(MailString(IDS_INBOXINDEXFAILED)),
                         MB_ICONEXCLAMATION);
         }
-        ++records;
         ++done;
         size = end;
         {

@@ -209,8 +209,9 @@ int main()
         std::printf("error: dovecot does not answer (see %s)\n", g_dir.c_str());
         result = 1;
     } else {
+        // Best of five, taken in turns: fsync makes single runs vary with the machine's load.
         double ours = 0, python = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             ours = std::max(ours, OurDownload());
             python = std::max(python, PythonDownload());
         }

@@ -187,18 +187,28 @@ std::vector<std::pair<std::string, std::string>> MaildirFiles(const std::string&
 
 } // namespace
 
+void Deliver(const std::string& user, const std::string& text)
+{
+    // Names that sort in delivery order and never come back in a later run:
+    // dovecot remembers every name it saw.
+    static ULONGLONG first = [] {
+        FILETIME t;
+        GetSystemTimeAsFileTime(&t);
+        return (((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime) / 10000;
+    }();
+    static ULONGLONG serial = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "%llu.M%06lluP1.qor", first + serial, serial);
+    ++serial;
+    Put(Maildir(user) + "new\\" + name, text);
+}
+
 void Seed(const std::string& user, const std::vector<std::string>& messages)
 {
     for (const auto& f : MaildirFiles(user))
         DeleteFileA(f.second.c_str());
-    static int serial = 0;
-    for (size_t i = 0; i < messages.size(); ++i) {
-        char name[64];
-        // Names sort in delivery order; a new run never reuses one.
-        std::snprintf(name, sizeof name, "%d.M%06dP1.qor", 1200000000 + serial, (int)i);
-        ++serial;
-        Put(Maildir(user) + "new\\" + name, messages[i]);
-    }
+    for (const std::string& m : messages)
+        Deliver(user, m);
 }
 
 std::vector<std::string> ServerMessages(const std::string& user)

@@ -46,6 +46,7 @@ void Restore(const std::map<std::string, std::string>& files);
 // The Maildir of a user of the mail_dovecot fixture: its messages replaced,
 // and what it holds (in delivery order, line ends as the server sends them).
 void Seed(const std::string& user, const std::vector<std::string>& messages);
+void Deliver(const std::string& user, const std::string& text);  // one more message
 std::vector<std::string> ServerMessages(const std::string& user);
 // A message as SAVEMAIL stores it: LF line ends made CR LF.
 std::string CrLf(const std::string& text);

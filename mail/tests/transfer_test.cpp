@@ -455,9 +455,7 @@ TEST_F(Transfer, TheServerListingMergesAndFollowsTheServer)
         ASSERT_EQ(DELETEMAIL(g_mail.session, nullptr, n), 1);
         StrListGet(g_mail.listing, n - 1)[0] = 'd';
     }
-    qortest::WriteFile(qortest::WinPath(qortest::Env("QOR_TEST_SERVERS"))
-                           + "\\mail_dovecot\\mail\\storemon\\Maildir\\new\\1999999999.M1P1.qor",
-                       "From: late@example.com\nSubject: Delivered later\n\nLate.\n");
+    Deliver("storemon", "From: late@example.com\nSubject: Delivered later\n\nLate.\n");
     EXPECT_EQ(ServerMonitor(&g_mail.session, nullptr, &g_mail.logon), POP3_NEWMAIL);
     ASSERT_EQ(StrListCount(g_mail.listing), 3);
     EXPECT_EQ(StrListGet(g_mail.listing, 0), third);
@@ -560,9 +558,7 @@ TEST_F(Transfer, GoingOnlineShowsTheServerMailboxAndOfflineTakesItAway)
     EXPECT_EQ(ui.connection, std::vector<int>{1});
     g_mail.current.node = first;
     // New mail on the next check refills the list with its first row selected.
-    qortest::WriteFile(qortest::WinPath(qortest::Env("QOR_TEST_SERVERS"))
-                           + "\\mail_dovecot\\mail\\storemon\\Maildir\\new\\1999999998.M1P1.qor",
-                       "From: late@example.com\nSubject: Later\n\nLate.\n");
+    Deliver("storemon", "From: late@example.com\nSubject: Later\n\nLate.\n");
     EXPECT_EQ(MailCheckNow(nullptr), 1);
     EXPECT_EQ(ui.filledFirstRow, 1);
     EXPECT_EQ(StrListCount(g_mail.listing), 2);
