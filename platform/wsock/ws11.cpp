@@ -45,6 +45,10 @@ struct Conn {
     bool closeSeen = false;
     int closeError = 0;
     bool resetChecked = false;
+    // The last refill emptied the socket and nothing took the socket's
+    // events since: new data will signal the event, so the next read can
+    // wait first instead of asking the socket for nothing.
+    bool readArmed = false;
 
     int Held() const { return end - pos; }
 };
@@ -183,6 +187,7 @@ int TakeEvents(Conn* c, WSANETWORKEVENTS* events)
     WSANETWORKEVENTS scratch;
     if (!events)
         events = &scratch;
+    c->readArmed = false;
     if (WSAEnumNetworkEvents(c->s, c->event, events) != 0)
         return WSAGetLastError();
     if (events->lNetworkEvents & FD_CLOSE) {
@@ -306,15 +311,35 @@ bool Reserve(Conn* c)
 }
 
 // Urgent data and reads the buffer has no part in.
+// Waits for the socket's event when the last read emptied the socket: a
+// reply to a request is never there yet, and each ask of the socket that
+// finds nothing costs two Wine server round trips.
+int WaitArmed(Conn* c, ULONGLONG deadline)
+{
+    if (!c->readArmed || c->nonblocking)
+        return 0;
+    c->readArmed = false;
+    if (int error = WaitFor(c->event, deadline))
+        return error;
+    ResetEvent(c->event);
+    return 0;
+}
+
 int RecvDirect(Conn* c, char* buf, int len, int flags)
 {
     ULONGLONG deadline = Deadline();
+    if (flags & MSG_OOB)
+        c->readArmed = false;
+    else if (int error = WaitArmed(c, deadline))
+        return Fail(error);
     for (;;) {
         int n = ::recv(c->s, buf, len, flags);
         if (n == 0)
             return Ended(c);
-        if (n > 0)
+        if (n > 0) {
+            c->readArmed = n < len && !(flags & (MSG_PEEK | MSG_OOB));
             return PumpSometimes() ? n : Fail(WSAEINTR);
+        }
         int error = WSAGetLastError();
         if (error != WSAEWOULDBLOCK || c->nonblocking)
             return Fail(error);
@@ -642,12 +667,15 @@ int ws11_recv(SOCKET s, char* buf, int len, int flags)
     if (!Reserve(c))
         return Fail(WSAENOBUFS);
     ULONGLONG deadline = Deadline();
+    if (int error = WaitArmed(c, deadline))
+        return Fail(error);
     for (;;) {
         int n = ::recv(s, c->buf, c->size, flags & ~MSG_PEEK);
         if (n > 0) {
             c->pos = 0;
             c->end = n;
             c->filled = n == c->size;
+            c->readArmed = !c->filled && !(flags & MSG_PEEK);
             // Data read before a cancel stays held for the next call.
             if (!PumpSometimes())
                 return Fail(WSAEINTR);
