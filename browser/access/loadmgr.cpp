@@ -241,6 +241,7 @@ int loadLoop(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, Stream* s
     std::string current = address;
     int redirects = 0, authorizations = 0, payments = 0;
     for (;;) {
+        const uint32_t passMade = DocCache_serial();
         int16_t result = Access_load(current.c_str(), anchor, format, sink, forced, forcedName);
         if (result < 0) {
             if (cancelRequested || result == ACCESS_BLOCKING_CANCELLED)
@@ -252,6 +253,9 @@ int loadLoop(LPCSTR address, ParentAnchor* anchor, FormatAtom* format, Stream* s
         if (result != ACCESS_REDIRECT && result != ACCESS_AUTHORIZE && result != ACCESS_PAYMENT)
             return result == ACCESS_DELIVERED ? 1 : 0;
 
+        // A reply that sends the loop elsewhere is no page: what its body built
+        // is not kept under the address that asked.
+        DocCache_removeSince(passMade);
         if (g_hooks.windowHistoryRecording && g_hooks.windowHistoryRecording() && g_hooks.DropWindowHistory)
             g_hooks.DropWindowHistory(current.c_str());
         // A Cancel that came while the server asked again ends the load.

@@ -2,6 +2,9 @@
 #pragma once
 
 #define IDS_COMMENT_NOT_ENDED 41
+// Loads refused by the view.
+#define IDS_ALREADY_LOADING 10
+#define IDS_EXIT_PREVIEW 42
 
 // Placeholders of pictures: a fetch that failed, a picture not loaded yet.
 #define IDB_BROKEN_PICTURE 111

@@ -31,3 +31,26 @@ struct DocumentFrameHooks {
 };
 void Document_setFrameHooks(const DocumentFrameHooks* hooks);  // null: every slot empty
 const DocumentFrameHooks* Document_frameHooks();
+
+// What loading a page needs of the main frame; an empty slot does without.
+struct ViewHooks {
+    BOOL (*inPrintPreview)();
+    // On: the title and URL bars disabled, "BUSY" in its pane, the logo
+    // animating. Off: all of it back.
+    void (*showBusy)(BOOL busy);
+    // Around a network load of `address`: a load of the window-history entry
+    // the user went back to records nothing in the history.
+    void (*historyLoadStarts)(LPCSTR address);
+    void (*historyLoadEnded)();
+    // A failed load takes its own entry back out of the window history.
+    void (*DropWindowHistory)(LPCSTR address);
+    // The URL history learns the page shown, under its title.
+    BOOL (*UrlHistory_noteVisit)(LPCSTR title, LPCSTR address);
+    // The main window's caption and the frame around the view, after a new page.
+    void (*ResetCaption)();
+    void (*validateFrame)();
+    // The view laid `doc` out (the program may log when).
+    void (*laidOut)(CWinvindeDoc* doc);
+};
+void View_setHooks(const ViewHooks* hooks);  // null: every slot empty
+const ViewHooks* View_hooks();

@@ -723,6 +723,8 @@ void CWinvindeView::OnDraw(CDC* dc)
             doc->scrollPosition.y = 0;
             ScrollToPosition(doc->scrollPosition);
         }
+        if (View_hooks()->laidOut)
+            View_hooks()->laidOut(doc);
     }
 
     BOOL keepDisabled = relayout && (doc->viewSize.cy <= client.bottom ||

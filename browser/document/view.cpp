@@ -1,13 +1,62 @@
 // The view class: construction with its placeholder pictures, the window
-// class, the scroll sizes of a new page, and the document it shows.
+// class, the scroll sizes of a new page, the document it shows, and the one
+// road by which a page gets there.
 #include "view.h"
 #include "docres.h"
+#include "doccache.h"
 #include "hooks.h"
+#include "loadmgr.h"
+#include "loadstate.h"
+#include "services.h"
+#include "sgml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 int16_t fetchingImages = 0;
 int16_t repaintPending = 0;
+int16_t loadBusy = 0;
+HCURSOR currentCursor = nullptr;
+int16_t loadToDiskMode = 0;
+const char* referringAddress = nullptr;
+
+namespace {
+
+ViewHooks g_viewHooks;
+CString g_loading;
+
+// The address a document has: an address names a place on its page only in
+// the fragment, which the cache and the window history never hold.
+CString withoutFragment(const CString& url, CString* fragment)
+{
+    int hash = url.ReverseFind('#');
+    int slash = url.ReverseFind('/');
+    if (fragment)
+        fragment->Empty();
+    if (hash < 0 || hash < slash)
+        return url;
+    if (fragment)
+        *fragment = url.Mid(hash + 1);
+    return url.Left(hash);
+}
+
+} // namespace
+
+void View_setHooks(const ViewHooks* hooks)
+{
+    g_viewHooks = hooks ? *hooks : ViewHooks{};
+}
+
+const ViewHooks* View_hooks()
+{
+    return &g_viewHooks;
+}
+
+LPCSTR View_loadingAddress()
+{
+    return g_loading;
+}
 
 IMPLEMENT_DYNCREATE(CWinvindeView, CScrollView)
 
@@ -104,6 +153,180 @@ BOOL CWinvindeView::SetDocument(CWinvindeDoc* doc)
     findPosition = nullptr;
     ClearTracking();
     return TRUE;
+}
+
+BOOL CWinvindeView::LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t passOn, CString*)
+{
+    const BOOL framed = Document_mainWindow() != nullptr;
+    if (framed && g_viewHooks.inPrintPreview && g_viewHooks.inPrintPreview())
+        return ErrorBox_showId(IDS_EXIT_PREVIEW, FALSE);
+    if (loadBusy)
+        return ErrorBox_showId(IDS_ALREADY_LOADING, FALSE);
+
+    loadBusy = 1;
+    transferState.byteCount = 0;
+    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    currentCursor = ::GetCursor();
+    if (framed && g_viewHooks.showBusy)
+        g_viewHooks.showBusy(TRUE);
+    if (toDisk) {
+        EndBusy(previous);
+        return FALSE;
+    }
+    DocumentSource_clear();
+    if (!url.IsEmpty() && url[0] == '#') {
+        BOOL found = ScrollToName(url.Mid(1));
+        EndBusy(previous);
+        return found;
+    }
+    g_loading = url;
+
+    // The cache and the history know documents, whose addresses have no
+    // fragment; the fragment only scrolls the page once it is shown.
+    CString fragment;
+    const CString address = withoutFragment(url, &fragment);
+    CWinvindeDoc* doc = nullptr;
+    if (requestMethod == REQUEST_GET) {
+        if (reload) {
+            CWinvindeDoc* shown = GetDocument();
+            if (shown && shown->GetAddress() && address == shown->GetAddress())
+                SetDocument(nullptr);
+            DocCache_removeByUrl(address);
+        } else {
+            doc = DocCache_findByUrl(address, 1);
+        }
+    }
+    if (doc) {
+        if (framed && doc->GetAddress() && Document_frameHooks()->AddWindowHistory)
+            Document_frameHooks()->AddWindowHistory(doc->GetAddress());
+    } else {
+        const BOOL lookahead = requestMethod == REQUEST_HEAD;
+        const BOOL history = framed && !lookahead;
+        if (history && g_viewHooks.historyLoadStarts)
+            g_viewHooks.historyLoadStarts(address);
+        const uint32_t firstMade = DocCache_serial();
+        int loaded = Access_loadAddress(address, passOn, nullptr);
+        if (history && g_viewHooks.historyLoadEnded)
+            g_viewHooks.historyLoadEnded();
+        loadBusy = 0;
+        if (!loaded || lookahead) {
+            if (!lookahead) {
+                DocCache_removeByUrl(address);
+                if (framed && g_viewHooks.DropWindowHistory)
+                    g_viewHooks.DropWindowHistory(address);
+            }
+            g_loading.Empty();
+            EndBusy(previous);
+            return FALSE;
+        }
+        // Only a page this load made is shown: a clip, a viewer or a mail
+        // makes none, and what is pending then is an older cache hit.
+        const DocCacheEntry* pending = DocCache_pending();
+        if (pending && pending->serial >= firstMade)
+            doc = DocCache_settlePending();
+    }
+    g_loading.Empty();
+    if (!doc) {
+        EndBusy(previous);
+        return FALSE;
+    }
+
+    if (framed && doc->GetAddress() && g_viewHooks.UrlHistory_noteVisit) {
+        CString title = doc->GetTitle();
+        g_viewHooks.UrlHistory_noteVisit(title.IsEmpty() ? doc->GetAddress() : (LPCSTR)title, doc->GetAddress());
+    }
+    SetDocument(doc);
+    if (framed && g_viewHooks.ResetCaption)
+        g_viewHooks.ResetCaption();
+    ScrollToPosition(doc->scrollPosition);
+    ClearTracking();
+    if (framed && g_viewHooks.validateFrame)
+        g_viewHooks.validateFrame();
+
+    if (fragment.IsEmpty()) {
+        EndBusy(previous);
+        Repaint();
+        return TRUE;
+    }
+    Repaint();
+    BOOL found = ScrollToName(fragment);
+    EndBusy(previous);
+    return found;
+}
+
+void CWinvindeView::Repaint()
+{
+    if (!m_hWnd)
+        return;
+    Invalidate(TRUE);
+    UpdateWindow();
+}
+
+BOOL CWinvindeView::ScrollToName(const CString& name)
+{
+    CWinvindeDoc* doc = GetDocument();
+    CRect client;
+    GetClientRect(&client);
+    // A window that paints nothing (hidden, iconic) still has a page to search.
+    for (int i = 0; doc && i < 2 && (layoutWidth != client.right || layoutHeight != client.bottom); ++i)
+        UpdateWindow();
+    if (doc && (layoutWidth != client.right || layoutHeight != client.bottom)) {
+        CClientDC dc(this);
+        OnPrepareDC(&dc);
+        OnDraw(&dc);
+    }
+    LineItem* target = nullptr;
+    for (LineNode* node = lineList; node && !target; node = node->next)
+        for (LineItem* item = node->line; item && !target; item = item->next)
+            if (item->element && item->element->anchorName && *item->element->anchorName == name)
+                target = item;
+    if (!target && doc) {
+        // A name on an empty element (<A NAME=x></A>) has no item of its
+        // own: the first item after it in the page stands for it.
+        std::unordered_map<const CHyperTextObj*, size_t> order;
+        size_t named = SIZE_MAX;
+        size_t n = 0;
+        for (const CHyperTextObj* e = doc->firstElement; e; e = e->next, ++n) {
+            order[e] = n;
+            if (named == SIZE_MAX && e->anchorName && *e->anchorName == name)
+                named = n;
+        }
+        for (LineNode* node = lineList; node && !target && named != SIZE_MAX; node = node->next)
+            for (LineItem* item = node->line; item && !target; item = item->next) {
+                auto at = order.find(item->element);
+                if (item->kind != LINE_ITEM_EMPTY && at != order.end() && at->second >= named)
+                    target = item;
+            }
+    }
+    if (target) {
+        long top = std::min<long>(target->bounds.top, GetTotalSize().cy);
+        ScrollToPosition(CPoint(GetScrollPosition().x, (int)top));
+        if (doc)
+            doc->scrollPosition = GetScrollPosition();
+        loadBusy = 0;
+        Repaint();
+        return TRUE;
+    }
+    // A name typed at any length is shown in a box of a readable size.
+    CString shown = name.GetLength() > 200 ? name.Left(200) + "..." : name;
+    CString text;
+    text.Format("Failed to find internal anchor \"%s\"!", (LPCSTR)shown);
+    MessageBox(text, "Load Document", MB_OK);
+    Repaint();
+    return FALSE;
+}
+
+void CWinvindeView::EndBusy(HCURSOR previous)
+{
+    loadBusy = 0;
+    if (Document_mainWindow() && g_viewHooks.showBusy)
+        g_viewHooks.showBusy(FALSE);
+    ::SetCursor(previous);
+    currentCursor = previous;
+    if (sourceWindow && sourceWindow->m_hWnd) {
+        sourceWindow->Invalidate();
+        sourceWindow->UpdateWindow();
+    }
 }
 
 void CWinvindeView::DetachDocument()

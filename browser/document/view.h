@@ -13,6 +13,13 @@
 // The view's load state, shared with the image fetching and the loads.
 extern int16_t fetchingImages;  // the inline-image fetch loop is running
 extern int16_t repaintPending;  // an inline image arrived since the last repaint
+extern int16_t loadBusy;        // a load is being set up or runs: another is refused
+extern HCURSOR currentCursor;   // the view's cursor; the wait cursor while a load runs
+extern int16_t loadToDiskMode;  // Options > Load To Disk Mode
+extern const char* referringAddress;  // the page a followed link is on, or null
+// The address the running load asked for (empty when none).
+LPCSTR View_loadingAddress();
+
 
 // Private messages of the view.
 #define WM_VIEW_LOAD_INLINE_IMAGES (WM_USER + 0x65)  // lParam: the document whose images to fetch
@@ -37,6 +44,10 @@ public:
     // Leaves the old document and joins `doc` (or none); the old page's
     // lines and regions go with it. TRUE.
     BOOL SetDocument(CWinvindeDoc* doc);
+    // The one way a page gets shown: from the cache, from the network, or
+    // by scrolling to a name on the page shown. TRUE when a page is on
+    // display (or was scrolled); FALSE when refused or failed.
+    BOOL LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t passOn, CString* diskFile);
     // The document is going away: the view lets go of it and of its lines.
     void DetachDocument();
     // The next paint lays the page out anew.
@@ -91,6 +102,11 @@ private:
     void PaintMarker(CDC* dc, LineItem* item);
     void PaintRule(CDC* dc, LineItem* item);
     void SelectPicturePalette(CDC* dc, CPalette* palette);
+    void EndBusy(HCURSOR previous);
+    // Scrolls to the first line item named `name`, laying the page out first
+    // when no paint has; FALSE when the page has no such name.
+    BOOL ScrollToName(const CString& name);
+    void Repaint();
 
     CBitmap broken_;
     CBitmap pending_;

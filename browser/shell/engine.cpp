@@ -17,13 +17,15 @@
 // the program fills them after Engine_wire, and until then each module does
 // the least harmful thing an empty slot allows (no window, no box, no history):
 //   frame        CMainFrame: the main window, the status bar, the window
-//                history, the search bar and the document its view shows.
+//                history, the search bar, the document its view shows, and
+//                the busy look, history and caption of a load.
 //   logo         CLogoWnd: the animation the copy loops and page readers step.
 //   view loads   CWinvindeView::LoadDocument and its load state: the
 //                referring address, Load To Disk Mode, the address being
 //                loaded and whether a load runs.
 //   application  CQorVindelApp: the options (e-mail address, Extended News
-//                Parsing, 8-bit sound) and the list of temporary files.
+//                Parsing, 8-bit sound), the list of temporary files and the
+//                timing log.
 //   dialog       the small dialogs: prompt and password (137, 138), FTP
 //                login, Payment Required, and the save-file dialog with the
 //                application's help context.
@@ -108,7 +110,16 @@
     LEAVE(sound, SoundHooks, showPlaying, "audio window")                                           \
     FILL(sound, SoundHooks, play, Sound_play)                                                       \
     LEAVE(shellFrame, ShellFrameHooks, mainWindow, "frame")                                         \
-    LEAVE(shellFrame, ShellFrameHooks, setStatusText, "frame")
+    LEAVE(shellFrame, ShellFrameHooks, setStatusText, "frame")                                      \
+    LEAVE(view, ViewHooks, inPrintPreview, "frame")                                                 \
+    LEAVE(view, ViewHooks, showBusy, "frame")                                                       \
+    LEAVE(view, ViewHooks, historyLoadStarts, "frame")                                              \
+    LEAVE(view, ViewHooks, historyLoadEnded, "frame")                                               \
+    LEAVE(view, ViewHooks, DropWindowHistory, "frame")                                              \
+    LEAVE(view, ViewHooks, UrlHistory_noteVisit, "frame")                                           \
+    LEAVE(view, ViewHooks, ResetCaption, "frame")                                                   \
+    LEAVE(view, ViewHooks, validateFrame, "frame")                                                  \
+    LEAVE(view, ViewHooks, laidOut, "application")
 
 EngineHooks Engine_wiring()
 {
@@ -138,6 +149,7 @@ void Engine_install(const EngineHooks& hooks)
     Document_setFrameHooks(&hooks.documentFrame);
     Sound_setHooks(&hooks.sound);
     Shell_setFrameHooks(&hooks.shellFrame);
+    View_setHooks(&hooks.view);
     Gif_setAddressSource(hooks.gifAddress);
     // The tables copy the converters and routines when they are made.
     Format_freeConversions(0);

@@ -41,6 +41,7 @@ struct EngineHooks {
     DocumentFrameHooks documentFrame;
     SoundHooks sound;
     ShellFrameHooks shellFrame;
+    ViewHooks view;
     LPCSTR (*gifAddress)();  // the address the GIF progress texts name (Gif_setAddressSource)
 };
 

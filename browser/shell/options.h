@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 enum {
     OPT_ANCHOR_CURSOR = 0x0004,
@@ -18,5 +19,6 @@ enum {
 struct BrowserOptions {
     COLORREF anchorColor;  // unvisited links
     uint16_t flags;        // OPT_ bits; all clear until start-up reads them
+    std::string emailAddress;  // the user's, as [Main] E-mail or its take-over gives it
 };
 extern BrowserOptions browserOptions;

@@ -1,0 +1,185 @@
+// Before windows.h: it brings in winsock2.h.
+#include "ws11.h"
+#include "logo.h"
+#include "options.h"
+
+BEGIN_MESSAGE_MAP(CLogoWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+double Shell_milliseconds()
+{
+    static LONGLONG frequency;
+    if (!frequency) {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        frequency = f.QuadPart > 0 ? f.QuadPart : 1;
+    }
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart * 1000.0 / (double)frequency;
+}
+
+CLogoWnd::CLogoWnd()
+{
+    for (int i = 0; i < LOGO_FRAMES; ++i) {
+        char name[16];
+        wsprintfA(name, "ANIM_ICON%d", i + 1);
+        m_frames[i] = ::LoadBitmapA(AfxGetResourceHandle(), name);
+    }
+}
+
+CLogoWnd::~CLogoWnd()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    for (HBITMAP& frame : m_frames)
+        if (frame) {
+            ::DeleteObject(frame);
+            frame = nullptr;
+        }
+}
+
+BOOL CLogoWnd::Create(CWnd* parent, const RECT& rect)
+{
+    LPCSTR cls = AfxRegisterWndClass(0, ::LoadCursorA(nullptr, IDC_ARROW), nullptr, nullptr);
+    return CreateEx(WS_EX_TOPMOST, cls, "IconWnd", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS, rect.left,
+                    rect.top, rect.right - rect.left, rect.bottom - rect.top, SafeHwnd(parent), nullptr);
+}
+
+int CLogoWnd::OnCreate(LPCREATESTRUCT)
+{
+    if (Default() == -1)
+        return -1;
+    m_current = 0;
+    return 0;
+}
+
+void CLogoWnd::StartAnimation()
+{
+    if (!(browserOptions.flags & OPT_LOGO_ANIMATION) || !m_hWnd)
+        return;
+    m_timerOn = SetTimer(LOGO_TIMER, LOGO_TIMER_MS) != 0;
+}
+
+void CLogoWnd::StopAnimation()
+{
+    m_current = 0;
+    if (!m_hWnd)
+        return;
+    KillTimer(LOGO_TIMER);
+    m_timerOn = FALSE;
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    m_lastRepaint = Shell_milliseconds();
+}
+
+void CLogoWnd::NextFrame()
+{
+    m_drawFrame = FALSE;
+    m_current = (uint16_t)((m_current + 1) % LOGO_FRAMES);
+    if ((browserOptions.flags & OPT_LOGO_ANIMATION) && m_hWnd) {
+        double now = Shell_milliseconds();
+        if (now - m_lastRepaint >= LOGO_REPAINT_MS) {
+            m_lastRepaint = now;
+            ++m_repaints;
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+    }
+    m_drawFrame = TRUE;
+}
+
+void CLogoWnd::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != LOGO_TIMER) {
+        Default();
+        return;
+    }
+    // The timer's step always shows: it is the animation's own pace.
+    m_lastRepaint = -1e9;
+    NextFrame();
+}
+
+void CLogoWnd::DrawBorder(HDC dc, int side, int lowerWidth)
+{
+    HPEN white = ::CreatePen(PS_SOLID, 3, RGB(255, 255, 255));
+    HPEN grey = ::CreatePen(PS_SOLID, lowerWidth, RGB(128, 128, 128));
+    HGDIOBJ old = ::SelectObject(dc, white);
+    ::MoveToEx(dc, 0, 0, nullptr);
+    ::LineTo(dc, side, 0);
+    ::MoveToEx(dc, 0, 0, nullptr);
+    ::LineTo(dc, 0, side);
+    ::SelectObject(dc, grey);
+    ::MoveToEx(dc, 0, side, nullptr);
+    ::LineTo(dc, side, side);
+    ::LineTo(dc, side, 0);
+    ::SelectObject(dc, old);
+    ::DeleteObject(white);
+    ::DeleteObject(grey);
+}
+
+void CLogoWnd::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    CRect client;
+    GetClientRect(&client);
+    const int a = client.Height();
+    if (m_drawFrame) {
+        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(LTGRAY_BRUSH));
+        ::Rectangle(dc, 0, 0, client.right + 1, client.bottom + 1);
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, oldPen);
+    }
+    BOOL drawn = FALSE;
+    if (HBITMAP picture = m_frames[m_current % LOGO_FRAMES]) {
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(memory, picture);
+        ::SetStretchBltMode(dc, COLORONCOLOR);
+        drawn = ::StretchBlt(dc, 3, 3, a - 6, a - 6, memory, 0, 0, 47, 47, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+    }
+    if (drawn && m_drawFrame)
+        DrawBorder(dc, a, 4);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CLogoWnd::OnLButtonDown(UINT, CPoint)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int a = client.Height();
+    HDC dc = ::GetDC(m_hWnd);
+    HBRUSH grey = ::CreateSolidBrush(RGB(192, 192, 192));
+    HGDIOBJ oldBrush = ::SelectObject(dc, grey);
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::Rectangle(dc, 0, 0, a + 1, a + 1);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+    ::DeleteObject(grey);
+    if (HBITMAP picture = m_frames[m_current % LOGO_FRAMES]) {
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(memory, picture);
+        ::SetStretchBltMode(dc, COLORONCOLOR);
+        ::StretchBlt(dc, 0, 0, a, a, memory, 0, 0, 47, 47, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    if (ws11_WSAIsBlocking())
+        ws11_WSACancelBlockingCall();
+}
+
+void CLogoWnd::OnLButtonUp(UINT, CPoint)
+{
+    CRect client;
+    GetClientRect(&client);
+    HDC dc = ::GetDC(m_hWnd);
+    DrawBorder(dc, client.Height(), 3);
+    ::ReleaseDC(m_hWnd, dc);
+}
