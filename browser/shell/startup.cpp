@@ -77,7 +77,10 @@ std::vector<std::string> Startup_documentAddresses(const std::string& list)
         size_t colon = word.find(':');
         if (word[0] == '-' || colon == std::string::npos)
             continue;
-        if (word.compare(colon + 1, 2, "//") == 0 || word.rfind("news", 0) == 0)
+        // A DOS path has its colon after the drive letter; any other word
+        // with a colon names its scheme (mailto:, telnet:) and stays.
+        bool drive = colon == 1 && std::isalpha((unsigned char)word[0]);
+        if (word.compare(colon + 1, 2, "//") == 0 || word.rfind("news", 0) == 0 || !drive)
             addresses.push_back(word);
         else
             addresses.push_back(Startup_fileAddress(word));

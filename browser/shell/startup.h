@@ -19,9 +19,9 @@ struct StartupSwitches {
 StartupSwitches Startup_parseSwitches(LPCSTR commandLine);
 
 // The addresses the document list loads, in order: a word beginning with
-// '-' or without a colon is skipped; a word whose first colon is followed by
-// "//", or that begins with "news", stays as it is; any other is a DOS path
-// and becomes a file:/// address (C:\WEB\A.HTM: file:///C|/WEB/A.HTM).
+// '-' or without a colon is skipped; a DOS path (a drive letter and its
+// colon first) becomes a file:/// address (C:\WEB\A.HTM:
+// file:///C|/WEB/A.HTM); every other word stays as it is.
 std::vector<std::string> Startup_documentAddresses(const std::string& list);
 // A DOS path as a file:/// address: its first ':' made '|', '\' made '/'.
 std::string Startup_fileAddress(const std::string& path);
