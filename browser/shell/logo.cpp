@@ -2,6 +2,8 @@
 #include "ws11.h"
 #include "logo.h"
 #include "options.h"
+#include "loadstate.h"
+#include "view.h"
 
 BEGIN_MESSAGE_MAP(CLogoWnd, CWnd)
     ON_WM_CREATE()
@@ -171,8 +173,12 @@ void CLogoWnd::OnLButtonDown(UINT, CPoint)
         ::DeleteDC(memory);
     }
     ::ReleaseDC(m_hWnd, dc);
+    // Between two blocks of a transfer no call blocks, yet the click still
+    // means the load: the copy loop ends at its next look at the flag.
     if (ws11_WSAIsBlocking())
         ws11_WSACancelBlockingCall();
+    else if (loadBusy)
+        cancelRequested = 1;
 }
 
 void CLogoWnd::OnLButtonUp(UINT, CPoint)

@@ -414,6 +414,7 @@ void CMainFrame::AddWindowHistory(LPCSTR address)
 {
     if (!m_recordHistory || !address)
         return;
+    m_positionBeforeAdd = m_historyPos;
     m_history.AddTail(address);
     m_historyPos = m_history.GetTailPosition();
     RepaintHistoryWindow();
@@ -423,9 +424,15 @@ void CMainFrame::DropWindowHistory(LPCSTR address)
 {
     if (!m_recordHistory || !address || m_history.IsEmpty() || m_history.GetTail() != address)
         return;
-    POSITION before = m_history.GetTailPosition();
+    // Only the entry a load has just added is current at the tail: an older
+    // entry of the same address stays, and so does the place the user was at.
+    POSITION tail = m_history.GetTailPosition();
+    if (m_historyPos != tail)
+        return;
+    POSITION before = tail;
     m_history.GetPrev(before);
-    m_historyPos = before;
+    m_historyPos = m_positionBeforeAdd && m_positionBeforeAdd != tail ? m_positionBeforeAdd : before;
+    m_positionBeforeAdd = nullptr;
     m_history.RemoveTail();
     RepaintHistoryWindow();
 }

@@ -123,5 +123,6 @@ private:
     BOOL m_statusTimer = FALSE;
     double m_lastStatusPaint = -1e9;
     BOOL m_historyPaused = FALSE;   // HistoryLoadStarts switched recording off
+    POSITION m_positionBeforeAdd = nullptr;  // current before the last AddWindowHistory
     DECLARE_MESSAGE_MAP()
 };

@@ -334,7 +334,7 @@ TEST_F(StartupTable, BarsFollowTheirKeys)
 TEST_F(StartupTable, RememberLastKeepsTheNewestAddresses)
 {
     std::string a = ServePage("a.html", "<TITLE>Page A</TITLE>a"), b = ServePage("b.html", "<TITLE>Page B</TITLE>b"),
-                c = ServePage("c.html", "");
+                c = ServePage("c.html", "<P>no title");
     ASSERT_TRUE(Start("", Ini("Main", "Remember Last", "2") + Ini("FIFO", "URL 2", "http://old.example/")));
     for (const std::string& page : {a, b, c})
         EXPECT_TRUE(Load(page)) << page;
