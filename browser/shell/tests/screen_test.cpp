@@ -1,0 +1,311 @@
+// The installed browser started as a person starts it, on the harness's X
+// display, and handled from outside with xdotool: the welcome page, typed
+// addresses, Back and Forward on the tool bar, the History window, a page
+// that trickles in while the logo turns and is clicked, and a close refused
+// during a transfer. Pages come from Python's http.server and the trickle
+// server on loopback.
+#include "qorvdlres.h"
+#include "qortest.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kFrameClass[] = "QORVindel";  // the frame's window class
+
+std::string Text(HWND window)
+{
+    // GetWindowText does not ask a window of another process for its text.
+    char text[1024] = "";
+    ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+// The descendant of `parent` with control id `id` and window class `cls`.
+HWND Descendant(HWND parent, int id, const char* cls)
+{
+    struct Find {
+        int id;
+        const char* cls;
+        HWND found;
+    } find{id, cls, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            Find* f = (Find*)data;
+            char name[64] = "";
+            GetClassNameA(child, name, sizeof name);
+            if ((f->id < 0 || GetDlgCtrlID(child) == f->id) && lstrcmpiA(name, f->cls) == 0) {
+                f->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&find);
+    return find.found;
+}
+
+// The box of the process `pid` whose text contains `text`.
+HWND BoxWith(DWORD pid, const std::string& text)
+{
+    struct Find {
+        DWORD pid;
+        const std::string* text;
+        HWND found;
+    } find{pid, &text, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            Find* f = (Find*)data;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[64] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (owner != f->pid || lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(window))
+                return TRUE;
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM data) -> BOOL {
+                    Find* f = (Find*)data;
+                    if (Text(child).find(*f->text) != std::string::npos) {
+                        f->found = GetParent(child);
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                data);
+            return f->found == nullptr;
+        },
+        (LPARAM)&find);
+    return find.found;
+}
+
+POINT Centre(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Click(POINT p)
+{
+    ASSERT_EQ(qortest::Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"), 0);
+}
+
+class Browser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = qortest::FreshDir("browser_screen");
+        settings = dir + "qorvdl.ini";
+        // The suite's own faces, and a cache that holds the session.
+        std::string ini = qortest::ReadFile(qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\QORVDL.INI");
+        qortest::WriteFile(settings, ini + "\r\n[Document Caching]\r\nNumber=10\r\n");
+        qortest::Server http = qortest::ServerAddress("http_files");
+        base = "http://" + http.host + ":" + std::to_string(http.port) + "/";
+        www = qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\http_files\\www\\";
+        qortest::Server trickle = qortest::ServerAddress("http_trickle");
+        slow = "http://" + trickle.host + ":" + std::to_string(trickle.port) + "/screen.html";
+    }
+    void TearDown() override
+    {
+        if (process.hProcess) {
+            if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+                PostMessageA(frame, WM_COMMAND, ID_CANCEL_TASK, 0);
+                PostMessageA(frame, WM_CLOSE, 0, 0);
+                if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
+                    TerminateProcess(process.hProcess, 1);
+            }
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+
+    void StartBrowser(const std::string& arguments)
+    {
+        std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
+        std::string line = "\"" + dist + "\\QORVDL.EXE\" " + arguments;
+        SetEnvironmentVariableA("VINDEL.INI", settings.c_str());
+        STARTUPINFOA si = {sizeof si};
+        ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &si, &process));
+        SetEnvironmentVariableA("VINDEL.INI", nullptr);
+        ASSERT_TRUE(qortest::PumpUntil([&] {
+            frame = FindWindowA(kFrameClass, nullptr);
+            return frame && IsWindowVisible(frame);
+        }, 20000));
+        titleCombo = Descendant(frame, IDC_TITLE_COMBO, "ComboBox");
+        urlCombo = Descendant(frame, IDC_URL_COMBO, "ComboBox");
+        toolBar = Descendant(frame, -1, "ToolbarWindow32");
+        urlBar = GetParent(urlCombo);  // the bar a load disables
+        ASSERT_TRUE(titleCombo && urlCombo && toolBar);
+    }
+
+    bool TitleBecomes(const std::string& title, DWORD waitMs = 10000)
+    {
+        return qortest::PumpUntil([&] { return Text(titleCombo) == title && IsWindowEnabled(urlBar); }, waitMs);
+    }
+
+    // Clicks into the URL bar, replaces its text and presses Enter.
+    void Type(const std::string& address)
+    {
+        HWND edit = FindWindowExA(urlCombo, nullptr, "Edit", nullptr);
+        ASSERT_TRUE(edit);
+        RECT r;
+        GetWindowRect(edit, &r);
+        Click(Centre(r));
+        ASSERT_EQ(qortest::Xdotool("key End shift+Home"), 0);
+        ASSERT_EQ(qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(address)), 0);
+        ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    }
+
+    // The screen rectangle of a tool-bar button, read in the browser's memory.
+    RECT Button(UINT command)
+    {
+        RECT r = {};
+        int index = (int)SendMessageA(toolBar, TB_COMMANDTOINDEX, command, 0);
+        HANDLE p = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process.dwProcessId);
+        void* remote = p ? VirtualAllocEx(p, nullptr, sizeof r, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+        if (remote && SendMessageA(toolBar, TB_GETITEMRECT, index, (LPARAM)remote))
+            ReadProcessMemory(p, remote, &r, sizeof r, nullptr);
+        if (remote)
+            VirtualFreeEx(p, remote, 0, MEM_RELEASE);
+        if (p)
+            CloseHandle(p);
+        MapWindowPoints(toolBar, nullptr, (POINT*)&r, 2);
+        return r;
+    }
+
+    std::string Page(const std::string& name, const std::string& title)
+    {
+        qortest::WriteFile(www + "screen_" + name,
+                           "<HTML><HEAD><TITLE>" + title + "</TITLE></HEAD><BODY><H1>" + title +
+                               "</H1><P>A page served on loopback for the browser's screen test.</BODY></HTML>");
+        return base + "screen_" + name;
+    }
+
+    // The logo is the frame's child named as the program names it.
+    HWND Logo() const { return FindWindowExA(frame, nullptr, nullptr, "IconWnd"); }
+
+    // Pixels that differ between two screenshots in the logo's square.
+    long LogoChanges(const std::string& first, const std::string& second)
+    {
+        RECT r;
+        GetWindowRect(Logo(), &r);
+        std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                           std::to_string(r.left) + "+" + std::to_string(r.top);
+        std::string out;
+        qortest::RunHost("compare -metric AE -extract " + crop + " " + qortest::ShellQuote(first) + " " +
+                             qortest::ShellQuote(second) + " null: 2>&1",
+                         &out);
+        return std::atol(out.c_str());
+    }
+
+    std::string dir, settings, base, www, slow;
+    PROCESS_INFORMATION process = {};
+    HWND frame = nullptr, titleCombo = nullptr, urlCombo = nullptr, urlBar = nullptr, toolBar = nullptr;
+};
+
+TEST_F(Browser, APersonBrowsesBackAndForthAndClosesTheWindow)
+{
+    std::string welcome = qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\html\\welcome.htm";
+    StartBrowser(welcome);
+    bool welcomed = TitleBecomes("Welcome to QOR Vindel");
+    qortest::Screenshot("browser_welcome");
+    ASSERT_TRUE(welcomed) << Text(titleCombo);
+    EXPECT_EQ(Text(frame), "QOR Vindel");
+
+    std::vector<std::string> pages = {Page("a.html", "Page A"), Page("b.html", "Page B"), Page("c.html", "Page C"),
+                                      Page("d.html", "Page D")};
+    for (int i = 0; i < 3; ++i) {
+        Type(pages[i]);
+        ASSERT_TRUE(TitleBecomes("Page " + std::string(1, char('A' + i)))) << Text(titleCombo);
+        EXPECT_EQ(Text(urlCombo), pages[i]);
+        EXPECT_EQ(Text(frame), "QOR Vindel");
+    }
+    qortest::Screenshot("browser_page_c");
+
+    Click(Centre(Button(ID_NAV_BACK)));
+    ASSERT_TRUE(TitleBecomes("Page B")) << Text(titleCombo);
+    Click(Centre(Button(ID_NAV_FORWARD)));
+    ASSERT_TRUE(TitleBecomes("Page C")) << Text(titleCombo);
+    Click(Centre(Button(ID_NAV_BACK)));
+    ASSERT_TRUE(TitleBecomes("Page B"));
+    Type(pages[3]);
+    ASSERT_TRUE(TitleBecomes("Page D"));
+    Click(Centre(Button(ID_NAV_BACK)));
+    ASSERT_TRUE(TitleBecomes("Page C")) << Text(titleCombo);
+
+    // The History window lists all five, oldest first, C selected.
+    PostMessageA(frame, WM_COMMAND, ID_NAV_HISTORY, 0);
+    HWND history = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] {
+        history = FindWindowA(nullptr, "QOR Vindel Window History");
+        return history && IsWindowVisible(history);
+    }));
+    HWND list = GetDlgItem(history, IDC_HISTORY_LIST);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 5; }));
+    std::vector<std::string> shown;
+    for (int i = 0; i < 5; ++i) {
+        // Across processes the list's text comes as wide characters.
+        wchar_t wide[512] = L"";
+        SendMessageW(list, LB_GETTEXT, i, (LPARAM)wide);
+        char text[512] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        shown.push_back(text);
+    }
+    std::string welcomeAddress = "file:///Z|" + welcome.substr(2);
+    for (char& c : welcomeAddress)
+        if (c == '\\')
+            c = '/';
+    EXPECT_EQ(shown, (std::vector<std::string>{welcomeAddress, pages[0], pages[1], pages[2], pages[3]}));
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+    qortest::Screenshot("browser_history");
+    PostMessageA(history, WM_COMMAND, IDC_HISTORY_CLOSE, 0);
+
+    // A page that trickles in: the logo turns; a click on it ends the load.
+    Type(slow);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindowEnabled(urlBar); }));
+    std::string first = qortest::Screenshot("browser_trickle_1");
+    std::string second;
+    long changed = 0;
+    qortest::PumpUntil([&] {
+        second = qortest::Screenshot("browser_trickle_2");
+        changed = LogoChanges(first, second);
+        return changed > 0;
+    }, 5000);
+    EXPECT_GT(changed, 0) << "the logo did not turn";
+
+    // Closing now is refused with the transfer message.
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+F4"), 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] { return (box = BoxWith(process.dwProcessId, "A network transfer is in progress")) != nullptr; }));
+    EXPECT_EQ(Text(box), "QOR Vindel");
+    qortest::Screenshot("browser_close_refused");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindowVisible(box) || !IsWindow(box); }));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), (DWORD)WAIT_TIMEOUT);
+
+    RECT logo;
+    HWND logoWindow = Logo();
+    ASSERT_TRUE(logoWindow);
+    GetWindowRect(logoWindow, &logo);
+    Click(Centre(logo));
+    DWORD clicked = GetTickCount();
+    ASSERT_TRUE(qortest::PumpUntil([&] { return IsWindowEnabled(urlBar) != FALSE; }, 2000));
+    EXPECT_LT(GetTickCount() - clicked, 200u);
+    EXPECT_EQ(Text(titleCombo), "Page C");
+
+    // With the transfer over, the window closes and the program ends.
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+F4"), 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    char newest[512] = "";
+    GetPrivateProfileStringA("FIFO", "URL 0", "", newest, sizeof newest, settings.c_str());
+    EXPECT_STREQ(newest, pages[2].c_str());
+}
+
+} // namespace
