@@ -244,7 +244,9 @@ Conn* Attach(SOCKET s)
         error = WSAENOBUFS;
     } else if (g_conns->count(s)) {
         c = (*g_conns)[s]; // another thread was first
-    } else if (!(c = new (std::nothrow) Conn) || (c->event = WSACreateEvent()) == WSA_INVALID_EVENT) {
+    } else if (!(c = new (std::nothrow) Conn)
+               // Resets itself when a wait takes it: no reset call (a server round trip) after each wait.
+               || !(c->event = CreateEventA(nullptr, FALSE, FALSE, nullptr))) {
         error = WSAENOBUFS;
     } else if (WSAEventSelect(s, c->event, kAllEvents) != 0) {
         error = WSAGetLastError();
@@ -319,10 +321,7 @@ int WaitArmed(Conn* c, ULONGLONG deadline)
     if (!c->readArmed || c->nonblocking)
         return 0;
     c->readArmed = false;
-    if (int error = WaitFor(c->event, deadline))
-        return error;
-    ResetEvent(c->event);
-    return 0;
+    return WaitFor(c->event, deadline);
 }
 
 int RecvDirect(Conn* c, char* buf, int len, int flags)
@@ -789,8 +788,9 @@ int ws11_select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, 
         DWORD r = MsgWaitForMultipleObjectsEx((DWORD)events.size(), events.data(), wait, QS_ALLINPUT,
                                               t.hook ? 0 : MWMO_INPUTAVAILABLE);
         if (r < WAIT_OBJECT_0 + events.size()) {
+            // The wait took the signal of the one it names (the events reset themselves).
             for (size_t k = 0; k < events.size(); ++k)
-                if (WaitForSingleObject(events[k], 0) == WAIT_OBJECT_0)
+                if (k == r - WAIT_OBJECT_0 || WaitForSingleObject(events[k], 0) == WAIT_OBJECT_0)
                     if (Conn* c = Find(owners[k]))
                         TakeEvents(c, nullptr);
         }
