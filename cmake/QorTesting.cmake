@@ -23,14 +23,17 @@ if(NOT TARGET gtest)
   endif()
 endif()
 
-# The Xvfb display and the two prefixes, each started once per CTest run.
+# The Xvfb display and the prefixes, each started once per CTest run: "null"
+# and "x11" with the suite's test printer (PostScript to files), "bare" (no
+# display, no printer) for what a machine without a printer shows.
 add_test(NAME fixture.xvfb.start COMMAND ${QOR_TOOLS}/xvfb.sh start "${QOR_WINE_DIR}/xvfb")
 add_test(NAME fixture.xvfb.stop COMMAND ${QOR_TOOLS}/xvfb.sh stop "${QOR_WINE_DIR}/xvfb")
 set_tests_properties(fixture.xvfb.start PROPERTIES FIXTURES_SETUP xvfb)
 set_tests_properties(fixture.xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
 
-foreach(kind null x11)
-  add_test(NAME fixture.wine.${kind}.start COMMAND ${QOR_WINE_TOOL} start ${kind} "${QOR_WINE_DIR}" "${CMAKE_BINARY_DIR}/tools/qorhold.exe")
+foreach(kind null x11 bare)
+  add_test(NAME fixture.wine.${kind}.start COMMAND ${QOR_WINE_TOOL} start ${kind} "${QOR_WINE_DIR}"
+           "${CMAKE_BINARY_DIR}/tools/qorhold.exe" "${CMAKE_BINARY_DIR}/tools/qorprinter.exe")
   add_test(NAME fixture.wine.${kind}.stop COMMAND ${QOR_WINE_TOOL} stop ${kind} "${QOR_WINE_DIR}")
   set_tests_properties(fixture.wine.${kind}.start PROPERTIES FIXTURES_SETUP wine_${kind} TIMEOUT 180)
   set_tests_properties(fixture.wine.${kind}.stop PROPERTIES FIXTURES_CLEANUP wine_${kind})
@@ -53,12 +56,13 @@ function(qor_add_server_fixture name)
   set_tests_properties(fixture.server.${name}.stop PROPERTIES FIXTURES_CLEANUP server_${name})
 endfunction()
 
-# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY] [SERVERS a b ...]
+# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY | NOPRINTER] [SERVERS a b ...]
 #                      [DEPENDS targets...] [TIMEOUT s])
 # One GoogleTest program per folder; it is built into tests/<name>/ and run
 # there, so modules it builds beside itself are found as the programs' own.
+# NOPRINTER runs it without a display in a prefix that has no printer.
 function(qor_add_test_program name)
-  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;NOPRINTER" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qortest ${T_LIBS})
   set(dir "${QOR_TEST_DIR}/${name}")
@@ -71,6 +75,9 @@ function(qor_add_test_program name)
   if(T_DISPLAY)
     set(kind x11)
     set(fixtures wine_x11 xvfb)
+  elseif(T_NOPRINTER)
+    set(kind bare)
+    set(fixtures wine_bare)
   endif()
   foreach(server ${T_SERVERS})
     list(APPEND fixtures server_${server})

@@ -20,7 +20,7 @@ void AfxSetCommonDialogProc(AfxCommonDialogProc proc, void* context)
     s_context = context;
 }
 
-static BOOL runCommon(AfxCommonDialogKind kind, void* p)
+BOOL AfxRunCommonDialog(AfxCommonDialogKind kind, void* p)
 {
     if (s_proc)
         return s_proc(s_context, kind, p);
@@ -29,6 +29,7 @@ static BOOL runCommon(AfxCommonDialogKind kind, void* p)
     case afxSaveFile: return GetSaveFileNameA((OPENFILENAMEA*)p);
     case afxChooseColor: return ChooseColorA((CHOOSECOLORA*)p);
     case afxChooseFont: return ChooseFontA((CHOOSEFONTA*)p);
+    case afxPrintDlg: return PrintDlgA((PRINTDLGA*)p);
     }
     return FALSE;
 }
@@ -68,7 +69,7 @@ int CFileDialog::DoModal()
     m_ofn.hwndOwner = OwnerHwnd();
     m_ofn.hInstance = AfxGetResourceHandle();
     m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : (LPCSTR)m_strDefExt;
-    BOOL ok = runCommon(m_bOpenFileDialog ? afxOpenFile : afxSaveFile, &m_ofn);
+    BOOL ok = AfxRunCommonDialog(m_bOpenFileDialog ? afxOpenFile : afxSaveFile, &m_ofn);
     return ok ? IDOK : IDCANCEL;
 }
 
@@ -116,7 +117,7 @@ CColorDialog::CColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd) : 
 int CColorDialog::DoModal()
 {
     m_cc.hwndOwner = OwnerHwnd();
-    return runCommon(afxChooseColor, &m_cc) ? IDOK : IDCANCEL;
+    return AfxRunCommonDialog(afxChooseColor, &m_cc) ? IDOK : IDCANCEL;
 }
 
 // CFontDialog
@@ -167,7 +168,7 @@ int CFontDialog::DoModal()
             m_cf.Flags |= CF_SCREENFONTS;
         }
     }
-    BOOL ok = runCommon(afxChooseFont, &m_cf);
+    BOOL ok = AfxRunCommonDialog(afxChooseFont, &m_cf);
     if (printer) {
         m_cf.hDC = nullptr;
         ::DeleteDC(printer);

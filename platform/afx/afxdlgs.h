@@ -6,9 +6,11 @@
 
 // The modal common dialogs run through one procedure a test can replace:
 // it gets the dialog's structure and returns what the system call would.
-enum AfxCommonDialogKind { afxOpenFile, afxSaveFile, afxChooseColor, afxChooseFont };
+enum AfxCommonDialogKind { afxOpenFile, afxSaveFile, afxChooseColor, afxChooseFont, afxPrintDlg };
 typedef BOOL (*AfxCommonDialogProc)(void* context, AfxCommonDialogKind kind, void* pStruct);
 void AfxSetCommonDialogProc(AfxCommonDialogProc proc, void* context);   // null: the real dialogs
+// One common dialog through that procedure, or the system's.
+BOOL AfxRunCommonDialog(AfxCommonDialogKind kind, void* pStruct);
 
 class CCommonDialog : public CDialog {
     DECLARE_DYNAMIC(CCommonDialog)

@@ -37,7 +37,11 @@ public:
     // the view in what is left; hidden bars take no room.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
     virtual void ActivateFrame(int nCmdShow = -1);
-    virtual void OnSetPreviewMode(BOOL bPreview, struct CPrintPreviewState* pState) {}
+    // Print preview on and off: the menu, the accelerators and the standard
+    // bars but the status bar are kept aside meanwhile, and the close check
+    // becomes the preview's (closing ends the preview).
+    virtual void OnSetPreviewMode(BOOL bPreview, struct CPrintPreviewState* pState);
+    BOOL InPrintPreview() const { return m_pPreviewState != nullptr; }
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     virtual CView* GetActiveView() const { return m_pViewActive; }
     void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
@@ -84,6 +88,7 @@ public:
     BOOL (CALLBACK* m_lpfnCloseProc)(CFrameWnd* pFrameWnd) = nullptr;
     HACCEL m_hAccelTable = nullptr;
     HMENU m_hMenuDefault = nullptr;
+    struct CPrintPreviewState* m_pPreviewState = nullptr;   // set while a preview shows
     UINT m_nIDHelp = 0;
     BOOL m_bAutoMenuEnable = TRUE;
     CString m_strTitle;
@@ -149,17 +154,29 @@ public:
     CFrameWnd* GetParentFrame() const { return CWnd::GetParentFrame(); }
 
     virtual void OnDraw(CDC* pDC) = 0;
-    // Readies a DC for OnDraw: paints and prints call it first.
-    virtual void OnPrepareDC(CDC* pDC, struct CPrintInfo* pInfo = nullptr) {}
+    // Readies a DC for OnDraw: paints and prints call it first. For a page
+    // past the job's last it ends the job (m_bContinuePrinting).
+    virtual void OnPrepareDC(CDC* pDC, struct CPrintInfo* pInfo = nullptr);
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) { Invalidate(TRUE); }
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
-    // Printing and print preview arrive with their own classes; these are
-    // the places they plug into.
+    // Printing (afxprint.h). A job: OnPreparePrinting (which calls
+    // DoPreparePrinting), OnBeginPrinting, then per page OnPrepareDC and
+    // OnPrint, and OnEndPrinting. OnBeginPrinting or OnPrepareDC may end it
+    // by clearing m_bContinuePrinting.
     virtual BOOL OnPreparePrinting(struct CPrintInfo* pInfo) { return FALSE; }
     virtual void OnBeginPrinting(CDC* pDC, struct CPrintInfo* pInfo) {}
     virtual void OnPrint(CDC* pDC, struct CPrintInfo* pInfo) { OnDraw(pDC); }
     virtual void OnEndPrinting(CDC* pDC, struct CPrintInfo* pInfo) {}
+    // Ends a preview: OnEndPrinting, and the frame back as it was.
+    virtual void OnEndPrintPreview(CDC* pDC, struct CPrintInfo* pInfo, POINT point, class CPreviewView* pView);
+    // The print dialog (or, for a preview or a direct job, the default
+    // printer) and the printer's device context; FALSE when cancelled or
+    // there is no printer.
+    BOOL DoPreparePrinting(struct CPrintInfo* pInfo);
+    // The commands: the whole job, and the preview in the frame.
+    void OnFilePrint();
+    void OnFilePrintPreview();
 
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

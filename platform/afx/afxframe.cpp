@@ -3,6 +3,7 @@
 // menus and bars up to date and shows menu prompts.
 #include "afximpl.h"
 #include "afxext.h"
+#include "afxprint.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -426,6 +427,9 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnDestroy()
 {
+    // A preview still shown ends first, while its view still lives.
+    if (m_pPreviewState && m_pPreviewState->pPreview)
+        m_pPreviewState->pPreview->Close();
     m_pViewActive = nullptr;
     // The window destroys the menu it holds: give it back its own, so that a
     // menu it borrowed (a document type's) survives.
@@ -456,7 +460,9 @@ BOOL CFrameWnd::OnQueryNewPalette()
 
 void CFrameWnd::OnSetFocus(CWnd* pOldWnd)
 {
-    if (m_pViewActive && m_pViewActive->m_hWnd)
+    if (m_pPreviewState && m_pPreviewState->pPreview && m_pPreviewState->pPreview->m_hWnd)
+        m_pPreviewState->pPreview->SetFocus();
+    else if (m_pViewActive && m_pViewActive->m_hWnd)
         m_pViewActive->SetFocus();
     else
         Default();

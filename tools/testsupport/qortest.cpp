@@ -276,6 +276,59 @@ std::string Screenshot(const std::string& name)
     return RunHost(command) == 0 ? file : std::string();
 }
 
+std::vector<std::string> PostScriptPages(const std::string& path)
+{
+    std::string ps = UnixPath(path);
+    std::string pdf = ps + ".pdf";
+    std::string text;
+    // pdftotext ends every page with a form feed.
+    if (RunHost("ps2pdf " + ShellQuote(ps) + " " + ShellQuote(pdf) + " && pdftotext -enc Latin1 " + ShellQuote(pdf) +
+                    " -",
+                &text, 60000) != 0)
+        return {};
+    std::vector<std::string> pages;
+    size_t start = 0;
+    for (size_t feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1)
+        pages.push_back(text.substr(start, feed - start));
+    return pages;
+}
+
+COLORREF Picture::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
+    return pixels[(size_t)y * width + x];
+}
+
+Picture PostScriptPage(const std::string& path, int page, int dpi)
+{
+    Picture picture;
+    std::string ps = UnixPath(path);
+    std::string pdf = ps + ".pdf";
+    std::string ppm = ps + "-page" + std::to_string(page);
+    std::string n = std::to_string(page);
+    if (RunHost("{ [ -f " + ShellQuote(pdf) + " ] || ps2pdf " + ShellQuote(ps) + " " + ShellQuote(pdf) +
+                    "; } && pdftoppm -f " + n + " -l " + n + " -singlefile -r " + std::to_string(dpi) + " " +
+                    ShellQuote(pdf) + " " + ShellQuote(ppm),
+                nullptr, 60000) != 0)
+        return picture;
+    std::string data = ReadFile(WinPath(ppm + ".ppm"));
+    // P6, width, height, maximum 255, then the RGB bytes.
+    int width = 0, height = 0, maximum = 0, used = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &used) != 3 || maximum != 255 ||
+        width <= 0 || height <= 0)
+        return picture;
+    size_t at = (size_t)used + 1;
+    if (data.size() < at + (size_t)width * height * 3)
+        return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize((size_t)width * height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i, at += 3)
+        picture.pixels[i] = RGB((BYTE)data[at], (BYTE)data[at + 1], (BYTE)data[at + 2]);
+    return picture;
+}
+
 bool PumpUntil(const std::function<bool()>& done, DWORD waitMs)
 {
     DWORD start = GetTickCount();

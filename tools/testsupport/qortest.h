@@ -98,6 +98,19 @@ int Xdotool(const std::string& arguments);
 // The whole X screen saved as build/screenshots/NAME.png, the folder ready
 // for a person to look at; the Linux path of the file, empty on failure.
 std::string Screenshot(const std::string& name);
+// What a printer wrote to a PostScript file, read back through ghostscript
+// and poppler: the text of each page (pdftotext), in order; empty when the
+// file cannot be read.
+std::vector<std::string> PostScriptPages(const std::string& path);
+// One page of it as pixels (pdftoppm at `dpi`); width 0 when it cannot be made.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;   // rows from the top
+    COLORREF At(int x, int y) const;
+};
+Picture PostScriptPage(const std::string& path, int page, int dpi);
+
 // Dispatches this thread's messages until `done` returns true or `waitMs`
 // passes; whether it did.
 bool PumpUntil(const std::function<bool()>& done, DWORD waitMs = 5000);

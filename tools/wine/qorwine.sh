@@ -2,14 +2,17 @@
 # Wine prefixes of the build tree, never the user's own.
 #
 #   qorwine.sh template DIR              boot DIR/template once (kept)
-#   qorwine.sh start KIND DIR [HOLDER]   fresh DIR/KIND from the template, persistent wineserver;
-#                                        HOLDER (qorhold.exe) keeps the system processes up
+#   qorwine.sh start KIND DIR [HOLDER [PRINTER]]
+#                                        fresh DIR/KIND from the template, persistent wineserver;
+#                                        HOLDER (qorhold.exe) keeps the system processes up,
+#                                        PRINTER (qorprinter.exe) gives the prefix its printer
 #   qorwine.sh stop KIND DIR             end that wineserver
 #   qorwine.sh run KIND DIR EXE [ARGS]   run EXE in DIR/KIND
 #
 # KIND is "null" (Wine's null graphics driver: windows without a display),
-# "x11" (the X11 driver on the Xvfb of DIR/xvfb) or "desktop" (the X11 driver
-# on the user's own display; kept between runs).
+# "bare" (the same, and never a printer), "x11" (the X11 driver on the Xvfb
+# of DIR/xvfb) or "desktop" (the X11 driver on the user's own display; kept
+# between runs).
 set -euo pipefail
 
 WINE=${QOR_WINE:-}
@@ -79,7 +82,7 @@ template() {
 # Settings a prefix of this kind needs, appended to its user.reg before its server starts.
 user_settings() {
   local kind=$1 graphics=x11
-  [ "$kind" = null ] && graphics=null
+  [ "$kind" = null ] || [ "$kind" = bare ] && graphics=null
   cat <<REG
 
 [Software\\\\Wine\\\\Drivers] 1700000000
@@ -104,17 +107,22 @@ start() {
   user_settings "$kind" >> "$p/user.reg"
   # CTest waits on inherited pipes: the server keeps none.
   WINEPREFIX="$p" setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
-  local holder=${3:-}
+  local holder=${3:-} printer=${4:-}
   if [ -n "$holder" ]; then
     (export WINEPREFIX="$p"
      [ "$kind" = x11 ] && export DISPLAY=$(cat "$dir/xvfb/display")
-     [ "$kind" = null ] && unset DISPLAY
+     [ "$kind" = x11 ] || unset DISPLAY
      setsid "$WINE" "$holder" </dev/null >/dev/null 2>&1 &)
     # Returns once the system processes and the desktop are up.
     (export WINEPREFIX="$p"
      [ "$kind" = x11 ] && export DISPLAY=$(cat "$dir/xvfb/display")
-     [ "$kind" = null ] && unset DISPLAY
+     [ "$kind" = x11 ] || unset DISPLAY
      "$WINE" "$holder" once </dev/null >/dev/null 2>&1)
+  fi
+  # A fresh prefix has no printer: the PostScript one, printing to files.
+  if [ -n "$printer" ] && [ "$kind" != bare ]; then
+    (export WINEPREFIX="$p"; unset DISPLAY
+     "$WINE" "$printer" </dev/null >/dev/null) || { echo "qorwine: no printer in $p" >&2; exit 1; }
   fi
   echo "wine prefix $p ready"
 }
@@ -129,7 +137,7 @@ run() {
   [ -d "$p" ] || { echo "qorwine: prefix $p does not exist (start it first)" >&2; exit 1; }
   export WINEPREFIX=$p
   case $kind in
-    null) unset DISPLAY ;;
+    null|bare) unset DISPLAY ;;
     x11) export DISPLAY=$(cat "$dir/xvfb/display") ;;
   esac
   exec "$WINE" "$@"

@@ -827,23 +827,35 @@ TEST(CommonDialogs, FileDialogSplitsTheFilterAndReturnsThePath)
     EXPECT_STREQ(dlg.GetFileExt(), "HTM");
 }
 
-TEST(CommonDialogs, FontDialogOffersScreenFontsWithoutAPrinter)
+TEST(CommonDialogs, FontDialogOffersThePrintersFontsThroughItsDeviceContext)
 {
-    DWORD flags = 0;
+    // The test prefix has a printer; afx_noprinter_tests has none.
+    struct Seen {
+        DWORD flags = 0;
+        HDC dc = nullptr;
+        int dcType = 0;
+    } seen;
     AfxSetCommonDialogProc(
         [](void* ctx, AfxCommonDialogKind, void* p) -> BOOL {
-            *(DWORD*)ctx = ((CHOOSEFONTA*)p)->Flags;
+            auto* cf = (CHOOSEFONTA*)p;
+            auto* s = (Seen*)ctx;
+            s->flags = cf->Flags;
+            s->dc = cf->hDC;
+            s->dcType = GetObjectType(cf->hDC);
             return FALSE;
         },
-        &flags);
+        &seen);
     LOGFONTA lf = {};
     lf.lfHeight = -12;
     CFontDialog dlg(&lf, CF_EFFECTS | CF_BOTH);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     AfxSetCommonDialogProc(nullptr, nullptr);
-    EXPECT_TRUE(flags & CF_SCREENFONTS);
-    EXPECT_FALSE(flags & CF_PRINTERFONTS);
-    EXPECT_TRUE(flags & CF_INITTOLOGFONTSTRUCT);
+    EXPECT_TRUE(seen.flags & CF_PRINTERFONTS);
+    EXPECT_TRUE(seen.flags & CF_INITTOLOGFONTSTRUCT);
+    EXPECT_EQ(seen.dcType, OBJ_DC);
+    // The dialog's printer DC is gone with it.
+    EXPECT_EQ(GetObjectType(seen.dc), 0u);
+    EXPECT_EQ(dlg.m_cf.hDC, nullptr);
 }
 
 // Application
