@@ -105,6 +105,12 @@ const DocumentFrameHooks* Document_frameHooks()
     return &g_frameHooks;
 }
 
+void Document_setDialogHelpContext(DWORD context)
+{
+    if (g_frameHooks.SetDialogHelpContext)
+        g_frameHooks.SetDialogHelpContext(context);
+}
+
 int ListMarker_format(int listKind, unsigned number, char* out, int size)
 {
     if (!out || size <= 0)

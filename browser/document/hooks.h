@@ -28,6 +28,8 @@ struct DocumentFrameHooks {
     int (*AddFormField)(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,
                         int maxlength, int align);
     void (*PutFieldCharacter)(CWinvindeDoc* doc, int ch);
+    // CQorVindelApp::SetDialogHelpContext: the help a dialog's Help shows.
+    void (*SetDialogHelpContext)(DWORD context);
 };
 void Document_setFrameHooks(const DocumentFrameHooks* hooks);  // null: every slot empty
 const DocumentFrameHooks* Document_frameHooks();
@@ -54,3 +56,4 @@ struct ViewHooks {
 };
 void View_setHooks(const ViewHooks* hooks);  // null: every slot empty
 const ViewHooks* View_hooks();
+void Document_setDialogHelpContext(DWORD context);  // through the slot, when filled

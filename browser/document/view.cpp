@@ -63,6 +63,8 @@ IMPLEMENT_DYNCREATE(CWinvindeView, CScrollView)
 BEGIN_MESSAGE_MAP(CWinvindeView, CScrollView)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CWinvindeView::CWinvindeView()

@@ -57,6 +57,20 @@ public:
     // go to the region lists.
     void PaintLineItem(CDC* dc, HitRegionList* anchors, HitRegionList* images, LineItem* item);
 
+    // Printing (print.cpp): Print and Print Preview, the job's overrides,
+    // and one line item drawn scaled onto the page (`origin` in printer
+    // units: the left margin negated, moved on by each text run).
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // OnDraw on a DC in MM_LOENGLISH when a default printer exists, else
+    // the "Print Error" box.
+    virtual void PrintDraw(CDC* pDC);
+    void PrintLineItem(CDC* dc, POINT& origin, double scale, LineItem* item);
+
     // A placeholder picture: bitmap 111 (broken) or 112 (not loaded yet).
     CBitmap* Placeholder(BOOL broken);
     // The size placeholders give a picture without one of its own.
@@ -107,6 +121,7 @@ private:
     // when no paint has; FALSE when the page has no such name.
     BOOL ScrollToName(const CString& name);
     void Repaint();
+    void PrintPicture(CDC* dc, long x, long y, double scale, LineItem* item);
 
     CBitmap broken_;
     CBitmap pending_;
