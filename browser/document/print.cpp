@@ -443,13 +443,18 @@ void CWinvindeView::PrintPicture(CDC* dc, long x, long y, double scale, LineItem
         Dib_stretch(dc, area, (HGLOBAL)image->bitmap, RECT{0, 0, width, height}, nullptr);
         return;
     }
+    if (width <= 0 || height <= 0)
+        return;
     HBITMAP bitmap = image->bitmap && image->bitmapKind != 1 ? (HBITMAP)image->bitmap : nullptr;
-    if (!bitmap) {
+    // A picture with its own rows but no bitmap yet prints from its rows;
+    // without either it is the placeholder.
+    const BOOL hasRows = image->bits && image->bitsSize > 0;
+    if (!bitmap && !hasRows) {
         CBitmap* placeholder = Placeholder((browserOptions.flags & OPT_INLINE_IMAGES) != 0);
         bitmap = (HBITMAP)placeholder->m_hObject;
+        if (!bitmap)
+            return;
     }
-    if (!bitmap || width <= 0 || height <= 0)
-        return;
 
     // With a palette 8 bits per pixel and its colours; without, 1 bit per
     // pixel, white and black.
@@ -486,12 +491,11 @@ void CWinvindeView::PrintPicture(CDC* dc, long x, long y, double scale, LineItem
     // The picture's own rows when it holds all of them in this form; else
     // the bitmap read back (with the colours the reading reports).
     const size_t rowsSize = (size_t)stride * height;
-    const BOOL ownRows = image->bits && image->bitsSize >= rowsSize && image->bitmap &&
-                         ((palette && image->bitmapKind == 0) || (!palette && image->bitmapKind == 2));
+    const BOOL ownRows = hasRows && image->bitsSize >= rowsSize;
     if (ownRows) {
         dc->StretchDIBits(area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0, width, height,
                           image->bits, info, DIB_RGB_COLORS, SRCCOPY);
-    } else {
+    } else if (bitmap) {
         std::vector<BYTE> rows(rowsSize);
         std::vector<BYTE> copy(memory);
         auto* read = (BITMAPINFO*)copy.data();
