@@ -41,6 +41,12 @@ BOOL hasHref(const CHyperTextObj* element)
 // exists (asked once per job), and the scaled fonts it made.
 struct PrintJob {
     BOOL hasPrinter = FALSE;
+    // The margins and pages OnBeginPrinting settled; every page of the job
+    // (and of a preview) is cut from the same list.
+    BOOL begun = FALSE;
+    PrintMargins margins = {};
+    long screenPageHeight = 0;
+    std::vector<PrintPageStart> pages;
     struct Font {
         const StyleRecord* style;
         int flags;
@@ -53,6 +59,24 @@ struct PrintJob {
         for (const Font& f : fonts)
             ::DeleteObject(f.font);
     }
+    // A style without a height of its own has the font mapper's default on
+    // screen; scaled, 0 would stay 0, which a printer takes as no size at
+    // all. The screen font's cell height stands for it.
+    static LONG ScreenHeight(const StyleRecord* style)
+    {
+        LONG height = 0;
+        HDC screen = ::GetDC(nullptr);
+        HFONT font = style->screenFont ? style->screenFont : ::CreateFontIndirectA(&style->logFont);
+        HGDIOBJ old = ::SelectObject(screen, font);
+        TEXTMETRICA tm = {};
+        if (::GetTextMetricsA(screen, &tm))
+            height = tm.tmHeight;
+        ::SelectObject(screen, old);
+        if (font != style->screenFont)
+            ::DeleteObject(font);
+        ::ReleaseDC(nullptr, screen);
+        return height;
+    }
     // A style's font with bold, italic and underline as asked, its height
     // and width scaled to the printer (the fraction dropped).
     HFONT FontFor(const StyleRecord* style, int flags, double scale)
@@ -61,6 +85,8 @@ struct PrintJob {
             if (f.style == style && f.flags == flags && f.scale == scale)
                 return f.font;
         LOGFONTA logFont = style->logFont;
+        if (logFont.lfHeight == 0)
+            logFont.lfHeight = ScreenHeight(style);
         logFont.lfHeight = (LONG)(logFont.lfHeight * scale);
         logFont.lfWidth = (LONG)(logFont.lfWidth * scale);
         if (flags & CHAR_BOLD)
@@ -287,8 +313,11 @@ void CWinvindeView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
     if (fit != PRINT_FITS) {
         pInfo->m_bContinuePrinting = FALSE;
     } else {
-        size_t pages = PrintPages_split(lineList, g.screenPageHeight).size();
-        pInfo->SetMaxPage((UINT)std::clamp<size_t>(pages, 1, 0xFFFF));
+        job->begun = TRUE;
+        job->margins = PrintMargins_read();
+        job->screenPageHeight = g.screenPageHeight;
+        job->pages = PrintPages_split(lineList, g.screenPageHeight);
+        pInfo->SetMaxPage((UINT)std::clamp<size_t>(job->pages.size(), 1, 0xFFFF));
     }
     pDC->SetMapMode(oldMode);
 }
@@ -313,13 +342,18 @@ void CWinvindeView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
     }
     int oldMode = pDC->SetMapMode(MM_LOENGLISH);
     PrintGeometry g;
-    if (PrintGeometry_fromDC(pDC, PrintMargins_read(), doc->viewSize.cx, &g) != PRINT_FITS) {
+    if (PrintGeometry_fromDC(pDC, job->begun ? job->margins : PrintMargins_read(), doc->viewSize.cx, &g) !=
+        PRINT_FITS) {
         pInfo->m_bContinuePrinting = FALSE;
         pDC->SetMapMode(oldMode);
         return;
     }
     pDC->SetBkMode(TRANSPARENT);
-    std::vector<PrintPageStart> pages = PrintPages_split(lineList, g.screenPageHeight);
+    if (!job->begun || job->screenPageHeight != g.screenPageHeight) {
+        job->pages = PrintPages_split(lineList, g.screenPageHeight);
+        job->screenPageHeight = g.screenPageHeight;
+    }
+    const std::vector<PrintPageStart>& pages = job->pages;
     UINT page = pInfo->m_nCurPage;
     if (page == 0 || page > pages.size()) {
         // A page past the end of the document: nothing is drawn.

@@ -26,6 +26,7 @@ struct Printed {
     COLORREF colour;
     POINT at;          // logical units
     bool underline;
+    LONG height;       // of the font, logical units
 };
 struct PageRecord {
     std::vector<Printed> texts;
@@ -37,8 +38,9 @@ struct PageRecord {
 struct Player {
     PageRecord page;
     COLORREF colour = 0;
-    std::map<DWORD, bool> fonts;   // object index -> underlined
+    std::map<DWORD, LOGFONTW> fonts;   // by object index
     bool underline = false;
+    LONG height = 0;
 };
 
 int CALLBACK record(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data)
@@ -50,13 +52,15 @@ int CALLBACK record(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data)
         break;
     case EMR_EXTCREATEFONTINDIRECTW: {
         auto* f = (const EMREXTCREATEFONTINDIRECTW*)r;
-        p->fonts[f->ihFont] = f->elfw.elfLogFont.lfUnderline != 0;
+        p->fonts[f->ihFont] = f->elfw.elfLogFont;
         break;
     }
     case EMR_SELECTOBJECT: {
         DWORD index = ((const EMRSELECTOBJECT*)r)->ihObject;
-        if (p->fonts.count(index))
-            p->underline = p->fonts[index];
+        if (p->fonts.count(index)) {
+            p->underline = p->fonts[index].lfUnderline != 0;
+            p->height = p->fonts[index].lfHeight;
+        }
         break;
     }
     case EMR_EXTTEXTOUTW: {
@@ -65,13 +69,15 @@ int CALLBACK record(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data)
         std::string text;
         for (DWORD i = 0; i < t->emrtext.nChars; ++i)
             text += (char)chars[i];
-        p->page.texts.push_back({text, p->colour, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}, p->underline});
+        p->page.texts.push_back(
+            {text, p->colour, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}, p->underline, p->height});
         break;
     }
     case EMR_EXTTEXTOUTA: {
         auto* t = (const EMREXTTEXTOUTA*)r;
         std::string text((const char*)r + t->emrtext.offString, t->emrtext.nChars);
-        p->page.texts.push_back({text, p->colour, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}, p->underline});
+        p->page.texts.push_back(
+            {text, p->colour, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}, p->underline, p->height});
         break;
     }
     case EMR_ELLIPSE:
@@ -423,6 +429,25 @@ TEST_F(Printing, ItemsPrintAsTheScreenDrawsThemButFormControls)
     // The placeholder of the linked picture, in its frame; no field text.
     EXPECT_EQ(page.pictures, 1);
     EXPECT_FALSE(byText.count("typed")) << Joined(page);
+}
+
+TEST_F(Printing, FontsAreScaledAndAStyleWithoutAHeightPrintsAtItsScreenSize)
+{
+    // Normal has a height, Heading 1 none: the font mapper's default on screen.
+    WritePrivateProfileStringA("Heading 1 Font", "Height", nullptr, Document_settingsFile());
+    Margins("1.0\"", "1.0\"", "1.0\"", "1.0\"");
+    ShowPage("<H1>Heading</H1><P>Normal");
+    ASSERT_EQ(Begin(), 1u);
+    PageRecord page = Page(1);
+    ASSERT_EQ(page.texts.size(), 2u) << Joined(page);
+    const double F = (double)(GetDeviceCaps(printer, HORZRES) * 100 / GetDeviceCaps(printer, LOGPIXELSX) - 200) /
+                     view->GetDocument()->viewSize.cx;
+    EXPECT_EQ(page.texts[1].height, (LONG)(-13 * F));
+    LineItem* heading = RunOf("Heading");
+    ASSERT_TRUE(heading);
+    // As tall on paper, relative to its line, as on screen.
+    EXPECT_GT(std::abs(page.texts[0].height), heading->height * F / 2) << "not 0";
+    EXPECT_LE(std::abs(page.texts[0].height), heading->height * F + 1);
 }
 
 TEST_F(Printing, MarginsThatDoNotFitAskAgainAndCancelEndsTheJob)
