@@ -469,6 +469,49 @@ HENHMETAFILE CPreviewView::RenderPage(UINT page)
     return ::CloseEnhMetaFile(recording);
 }
 
+namespace {
+
+struct Playing {
+    HDC printer;
+};
+
+// Wine's playback sets a metric map mode (MM_LOENGLISH and the like) with
+// the extents of the DC it plays on, not of the metafile's printer, which
+// shrinks a printed page to a third on screen. Each such mode is played as
+// MM_ANISOTROPIC with the extents the printer itself gives that mode.
+int CALLBACK playRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int objects, LPARAM data)
+{
+    auto* p = (Playing*)data;
+    if (record->iType == EMR_SETMAPMODE) {
+        int mode = (int)((const EMRSETMAPMODE*)record)->iMode;
+        if (mode >= MM_LOMETRIC && mode <= MM_TWIPS) {
+            int saved = ::SaveDC(p->printer);
+            ::SetMapMode(p->printer, mode);
+            SIZE window, viewport;
+            ::GetWindowExtEx(p->printer, &window);
+            ::GetViewportExtEx(p->printer, &viewport);
+            ::RestoreDC(p->printer, saved);
+            EMRSETMAPMODE anisotropic = {{EMR_SETMAPMODE, sizeof(EMRSETMAPMODE)}, MM_ANISOTROPIC};
+            EMRSETWINDOWEXTEX windowExt = {{EMR_SETWINDOWEXTEX, sizeof(EMRSETWINDOWEXTEX)}, window};
+            EMRSETVIEWPORTEXTEX viewportExt = {{EMR_SETVIEWPORTEXTEX, sizeof(EMRSETVIEWPORTEXTEX)}, viewport};
+            ::PlayEnhMetaFileRecord(dc, table, (const ENHMETARECORD*)&anisotropic, objects);
+            ::PlayEnhMetaFileRecord(dc, table, (const ENHMETARECORD*)&windowExt, objects);
+            ::PlayEnhMetaFileRecord(dc, table, (const ENHMETARECORD*)&viewportExt, objects);
+            return 1;
+        }
+    }
+    ::PlayEnhMetaFileRecord(dc, table, record, objects);
+    return 1;
+}
+
+} // namespace
+
+void CPreviewView::PlayPage(HDC dc, const RECT& where)
+{
+    Playing playing = {m_pPrinterDC->m_hDC};
+    ::EnumEnhMetaFile(dc, m_hPage, playRecord, &playing, &where);
+}
+
 void CPreviewView::ShowPage(UINT page)
 {
     UINT last = std::max(m_pInfo->GetMaxPage(), m_pInfo->GetMinPage());
@@ -605,7 +648,7 @@ void CPreviewView::OnPaint()
         int saved = ::SaveDC(dc.m_hDC);
         ::IntersectClipRect(dc.m_hDC, paper.left + 1, paper.top + 1, paper.right - 1, paper.bottom - 1);
         ::SetStretchBltMode(dc.m_hDC, HALFTONE);
-        ::PlayEnhMetaFile(dc.m_hDC, m_hPage, &printable);
+        PlayPage(dc.m_hDC, printable);
         ::RestoreDC(dc.m_hDC, saved);
     }
 }

@@ -106,6 +106,8 @@ public:
     UINT CurrentPage() const { return m_nPage; }
     // The page as a metafile of the printer's printable area (the caller's).
     HENHMETAFILE RenderPage(UINT page);
+    // The page shown fills `where` (device units of `dc`).
+    void PlayPage(HDC dc, const RECT& where);
 
     CView* m_pPrintView = nullptr;
     CFrameWnd* m_pFrame = nullptr;

@@ -2,10 +2,12 @@
 // would: a page with pictures in a frame, the frame resized by its corner,
 // the scroll bar's arrow clicked and its thumb dragged.
 #include "viewfixture.h"
+#include "afxprint.h"
 #include "dib.h"
 #include "format.h"
 #include "imagestreams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -292,6 +294,84 @@ TEST_F(ViewOnScreen, AFixturePageShowsRewrapsWhenResizedAndScrollsByArrowAndThum
             inWindow += std::string(item->text, item->length).rfind("line ", 0) == 0;
     EXPECT_GT(inWindow, 5);
     ASSERT_FALSE(qortest::Screenshot("view-tall-page-thumb").empty());
+}
+
+TEST_F(ViewOnScreen, PrintPreviewShowsThePagesAndItsButtonsTurnAndCloseThem)
+{
+    std::string page = qortest::ReadFile(qortest::WinPath(qortest::Env("QOR_SOURCE_DIR") +
+                                                          "/browser/document/tests/pages/view.html"));
+    ASSERT_FALSE(page.empty());
+    // Wide top and bottom margins: the page needs more than one sheet.
+    for (LPCSTR key : {"Top", "Bottom"})
+        WritePrivateProfileStringA("Print Margins", key, "3.0\"", Document_settingsFile());
+    for (LPCSTR key : {"Left", "Right"})
+        WritePrivateProfileStringA("Print Margins", key, "1.0\"", Document_settingsFile());
+    CWinvindeDoc* doc = Build(page, "file:///fixture/view.html");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(Show(doc, 600, 460));
+    DecodePictures(doc);
+    view->Invalidate();
+    ASSERT_TRUE(Settled(1));
+    Quiet();
+
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    ASSERT_TRUE(frame->InPrintPreview());
+    CPreviewView* preview = frame->m_pPreviewState->pPreview;
+    ASSERT_GE(preview->m_pInfo->GetMaxPage(), 2u);
+    qortest::PumpUntil([&] { return !GetUpdateRect(preview->m_hWnd, nullptr, FALSE); });
+    ASSERT_FALSE(qortest::Screenshot("print-preview-page1").empty());
+    CRect area;
+    preview->GetClientRect(&area);
+    area.top += 40;
+    auto picture = [&] {
+        std::vector<COLORREF> pixels;
+        HDC screen = GetDC(nullptr);
+        CPoint corner = area.TopLeft();
+        preview->ClientToScreen(&corner);
+        for (int y = 0; y < area.Height(); y += 3)
+            for (int x = 0; x < area.Width(); x += 3)
+                pixels.push_back(GetPixel(screen, corner.x + x, corner.y + y));
+        ReleaseDC(nullptr, screen);
+        return pixels;
+    };
+    auto first = picture();
+    // Ink on the paper: the page is drawn, not only the sheet.
+    long dark = std::count_if(first.begin(), first.end(), [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100; });
+    EXPECT_GT(dark, 20);
+    // The page at its size on the paper: the rule runs across the room
+    // between 1-inch margins, 6.5 of the paper's 8.5 inches.
+    const int columns = (area.Width() + 2) / 3;
+    int paperLeft = columns, paperRight = -1, inkLeft = columns, inkRight = -1;
+    for (size_t i = 0; i < first.size(); ++i) {
+        int x = (int)(i % columns);
+        if (first[i] == RGB(255, 255, 255)) {
+            paperLeft = std::min(paperLeft, x);
+            paperRight = std::max(paperRight, x);
+        } else if (GetRValue(first[i]) < 100 && GetGValue(first[i]) < 100 && GetBValue(first[i]) < 100) {
+            if (x > paperLeft && x < paperRight) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    }
+    ASSERT_GT(paperRight, paperLeft);
+    EXPECT_GT((inkRight - inkLeft) * 100 / (paperRight - paperLeft), 65);
+
+    auto click = [&](UINT id) {
+        CRect button;
+        ::GetWindowRect(::GetDlgItem(preview->m_hWnd, id), &button);
+        return qortest::Xdotool("mousemove " + At(button.CenterPoint().x, button.CenterPoint().y) + " click 1");
+    };
+    ASSERT_EQ(click(AFX_ID_PREVIEW_NEXT), 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return preview->CurrentPage() == 2; }));
+    qortest::PumpUntil([&] { return !GetUpdateRect(preview->m_hWnd, nullptr, FALSE); });
+    ASSERT_FALSE(qortest::Screenshot("print-preview-page2").empty());
+    EXPECT_NE(picture(), first) << "page 2 looks unlike page 1";
+
+    ASSERT_EQ(click(AFX_ID_PREVIEW_CLOSE), 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !frame->InPrintPreview(); }));
+    EXPECT_TRUE(view->GetStyle() & WS_VISIBLE);
+    ASSERT_FALSE(qortest::Screenshot("print-preview-closed").empty());
 }
 
 } // namespace
