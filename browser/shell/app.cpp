@@ -10,6 +10,7 @@
 #include "logo.h"
 #include "mainfrm.h"
 #include "options.h"
+#include "print.h"
 #include "proxy.h"
 #include "qorvdlres.h"
 #include "services.h"
@@ -26,6 +27,7 @@ char addressMarks[5];
 
 BEGIN_MESSAGE_MAP(CQorVindelApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAbout)
+    ON_COMMAND(ID_PRINT_MARGINS, OnPrintMargins)
     ON_COMMAND(ID_HELP_INDEX, OnHelpContents)
     ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, OnUpdateAlwaysEnabled)
     ON_COMMAND(ID_HELP, OnHelpContents)
@@ -208,6 +210,14 @@ int CQorVindelApp::ExitInstance()
 void CQorVindelApp::OnAbout()
 {
     ZTABOUTDLG(CWnd::SafeHwnd(m_pMainWnd), m_hInstance, m_hInstance, IDB_ABOUT, MAKEINTRESOURCEA(IDS_APP_NAME));
+}
+
+void CQorVindelApp::OnPrintMargins()
+{
+    SetDialogHelpContext(0xC01C);
+    CPrintMarginsDlg dialog(m_pMainWnd);
+    dialog.DoModal();
+    SetDialogHelpContext(0);
 }
 
 void CQorVindelApp::OnHelpContents()

@@ -18,6 +18,8 @@ public:
     void RememberTempFile(LPCSTR name);
 
     void OnAbout();
+    // The Print Margins dialog, its help context set meanwhile.
+    void OnPrintMargins();
     void OnHelpContents();
     void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
 

@@ -792,7 +792,9 @@ void CMainFrame::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
-void CMainFrame::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState*)
+void CMainFrame::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState)
 {
+    // The class library keeps CanCloseNow aside meanwhile and puts it back.
+    CFrameWnd::OnSetPreviewMode(bPreview, pState);
     m_inPreview = bPreview;
 }

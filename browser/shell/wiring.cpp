@@ -137,6 +137,10 @@ EngineHooks Browser_wiring()
         if (CQorVindelApp* app = Browser_app())
             app->RememberTempFile(name);
     };
+    hooks.documentFrame.SetDialogHelpContext = [](DWORD context) {
+        if (CQorVindelApp* app = Browser_app())
+            app->SetDialogHelpContext(context);
+    };
     hooks.view.laidOut = [](CWinvindeDoc* doc) {
         if (CQorVindelApp* app = Browser_app())
             app->LogTiming("layout", doc ? doc->GetAddress() : nullptr);
