@@ -98,8 +98,23 @@ user_settings() {
 REG
 }
 
+# Descriptors inherited from the caller, such as the test lock that flock
+# holds open: the servers and system processes started here outlive a killed
+# run and would keep the lock taken.
+close_inherited() {
+  local fd
+  for fd in /proc/$$/fd/*; do
+    fd=${fd##*/}
+    case $fd in
+      0|1|2) ;;
+      *) eval "exec $fd<&-" 2>/dev/null || true ;;
+    esac
+  done
+}
+
 start() {
   local kind=$1 dir=$2 p=$2/$1
+  close_inherited
   template "$dir"
   end_server "$p"
   rm -rf "$p"
