@@ -1,7 +1,7 @@
 // Folder files, the default folders, new folder names, and what the store's
 // files share: torn tails, range copies and finishing a compaction.
 #include "mailstate.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "storeimpl.h"
 
 #include <algorithm>

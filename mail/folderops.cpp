@@ -1,6 +1,6 @@
 // Moving, copying and deleting messages between folders, and the store's
 // upkeep when the mailbox window closes.
-#include "mailstrings.h"
+#include "mailres.h"
 #include "storeimpl.h"
 #include "transfer.h"
 

@@ -1,5 +1,5 @@
 // Filling the folder tree from folder files.
-#include "mailstrings.h"
+#include "mailres.h"
 #include "transfer.h"
 
 #include <cstring>

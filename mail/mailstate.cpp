@@ -1,5 +1,5 @@
 #include "mailstate.h"
-#include "mailstrings.h"
+#include "mailres.h"
 
 #include "funnel.h"
 

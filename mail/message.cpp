@@ -4,7 +4,7 @@
 #include "attachentry.h"
 #include "mailsend.h"
 #include "mailstate.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "storeimpl.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Mail transfer: the new-mail check, the download into the inbox, the
 // outbox, and the server mailbox with the connection.
 #include "maillibs.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "storeimpl.h"
 #include "transfer.h"
 

@@ -1,6 +1,6 @@
 #include "faultio.h"
 
-#include "mailstrings.h"
+#include "mailres.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // the server).
 #include "storetest.h"
 
-#include "mailstrings.h"
+#include "mailres.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "attachentry.h"
 #include "mailtext.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>

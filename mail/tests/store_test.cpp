@@ -2,7 +2,7 @@
 // directory of each test.
 #include "storetest.h"
 
-#include "mailstrings.h"
+#include "mailres.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "storetest.h"
 
 #include "attachentry.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "mailtest.h"
 #include "qortest.h"
 

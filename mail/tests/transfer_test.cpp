@@ -4,7 +4,7 @@
 #include "storetest.h"
 
 #include "attachentry.h"
-#include "mailstrings.h"
+#include "mailres.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>

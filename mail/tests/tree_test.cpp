@@ -2,7 +2,7 @@
 // server mailbox's node and the empty inbox.
 #include "storetest.h"
 
-#include "mailstrings.h"
+#include "mailres.h"
 
 #include <gtest/gtest.h>
 
