@@ -96,6 +96,7 @@
 #define IDS_DOWNLOADFAILED     1229  // %d messages of %d were received
 #define IDS_OUTBOXRECORD       1230
 #define IDS_SENTMAILFAILED     1231
+#define IDS_DISCONNECTQUESTION 1227  // OK/Cancel before logging off
 #define IDS_INBOXINDEXFAILED   1235
 #define IDS_TARGETISSOURCE     1303
 #define IDS_TARGETISROOT       1304

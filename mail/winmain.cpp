@@ -1,0 +1,6 @@
+#include "mailapp.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
+{
+    return MailMain(instance, commandLine, show);
+}
