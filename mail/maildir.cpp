@@ -60,6 +60,12 @@ int MailMakeDirectory(const std::string& path, std::string* failed)
         i = end + 1;
         if (part.empty())
             continue;
+        // A drive or a wildcard inside the path names no directory.
+        if (part.find_first_of(":*?\"<>|") != std::string::npos) {
+            if (failed)
+                *failed = path;
+            return IDS_CANTMAKEDIRECTORY;
+        }
         if (!built.empty() && built.back() != '\\' && built.back() != ':')
             built += '\\';
         built += part;
