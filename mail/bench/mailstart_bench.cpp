@@ -118,13 +118,8 @@ int main()
             return window && IsWindowVisible(window);
         }));
         std::string result = g_dir + "/poplib.ms";
-        bool ok = Shell("/usr/bin/python3 -c 'import poplib, time\n"
-                        "t = time.perf_counter()\n"
-                        "p = poplib.POP3(\"" + std::string(kPopHost) + "\", 110)\n"
-                        "p.user(\"alice\"); p.pass_(\"wonderland\")\n"
-                        "took = (time.perf_counter() - t) * 1000\n"
-                        "p.quit()\n"
-                        "print(took)' > '" + result + "'",
+        bool ok = Shell("/usr/bin/python3 '" MAILSTART_PEER "' " + std::string(kPopHost) + " alice wonderland > '"
+                            + result + "'",
                         "poplib.done");
         poplib.push_back(ok ? std::atof(bench::readFile(result).c_str()) : 0);
     }
