@@ -56,13 +56,17 @@ function(qor_add_server_fixture name)
   set_tests_properties(fixture.server.${name}.stop PROPERTIES FIXTURES_CLEANUP server_${name})
 endfunction()
 
-# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY | NOPRINTER] [SERVERS a b ...]
-#                      [DEPENDS targets...] [TIMEOUT s])
+# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY | NOPRINTER] [SETTINGS]
+#                      [SERVERS a b ...] [DEPENDS targets...] [TIMEOUT s])
 # One GoogleTest program per folder; it is built into tests/<name>/ and run
 # there, so modules it builds beside itself are found as the programs' own.
 # NOPRINTER runs it without a display in a prefix that has no printer.
+# SETTINGS: it writes the prefix's shared QORWIN.INI. Such programs take turns:
+# Wine rewrites a whole profile on each write and trusts its cached copy while
+# the file's time is unchanged (it moves in coarse steps), so two processes
+# writing at once lose each other's keys.
 function(qor_add_test_program name)
-  cmake_parse_arguments(T "DISPLAY;NOPRINTER" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;NOPRINTER;SETTINGS" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qortest ${T_LIBS})
   set(dir "${QOR_TEST_DIR}/${name}")
@@ -94,6 +98,8 @@ function(qor_add_test_program name)
   if(T_DISPLAY)
     # One display, one mouse and one keyboard focus: tests that click and type take turns.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display)
+  elseif(T_SETTINGS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK qorwin_ini_${kind})
   endif()
 endfunction()
 
