@@ -77,13 +77,6 @@ struct CPrintPreviewState {
 // frame stays.
 BOOL CALLBACK AfxPreviewCloseProc(CFrameWnd* pFrameWnd);
 
-// Command ids of the preview's buttons.
-#define AFX_ID_PREVIEW_CLOSE 0xE300
-#define AFX_ID_PREVIEW_NEXT  0xE302
-#define AFX_ID_PREVIEW_PREV  0xE303
-#define AFX_ID_PREVIEW_PRINT 0xE304
-#define AFX_ID_PREVIEW_PAGE  0xE306   // the "Page n of m" text
-
 // The preview window: takes the main pane's place in the frame, renders
 // each page by the view's own OnPrint into an enhanced metafile whose
 // reference is the printer, and shows it scaled on a picture of the paper.

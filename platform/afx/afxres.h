@@ -67,3 +67,10 @@
 #define AFX_IDW_DIALOGBAR       0xE805
 #define AFX_IDW_PANE_FIRST      0xE900
 #define AFX_IDW_PANE_LAST       0xE9FF
+
+// The print preview's buttons and its "Page n of m" text.
+#define AFX_ID_PREVIEW_CLOSE    0xE300
+#define AFX_ID_PREVIEW_NEXT     0xE302
+#define AFX_ID_PREVIEW_PREV     0xE303
+#define AFX_ID_PREVIEW_PRINT    0xE304
+#define AFX_ID_PREVIEW_PAGE     0xE306

@@ -2,8 +2,9 @@
 // display, and handled from outside with xdotool: the welcome page, typed
 // addresses, Back and Forward on the tool bar, the History window, a page
 // that trickles in while the logo turns and is clicked, and a close refused
-// during a transfer. Pages come from Python's http.server and the trickle
-// server on loopback.
+// during a transfer; a page previewed as printed, and the print margins set.
+// Pages come from Python's http.server and the trickle server on loopback.
+#include "afxres.h"
 #include "qorvdlres.h"
 #include "qortest.h"
 
@@ -203,6 +204,37 @@ protected:
         return std::atol(out.c_str());
     }
 
+    // The modal box of this process captioned `caption`.
+    HWND DialogCaptioned(const std::string& caption)
+    {
+        HWND found = nullptr;
+        qortest::PumpUntil([&] {
+            found = nullptr;
+            for (HWND w = FindWindowA("#32770", caption.c_str()); w; w = FindWindowExA(nullptr, w, "#32770", caption.c_str())) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == process.dwProcessId && IsWindowVisible(w))
+                    found = w;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // A menu command chosen from the keyboard: Alt, the menu's letter, the item's.
+    void Menu(const std::string& keys)
+    {
+        SetForegroundWindow(frame);
+        ASSERT_EQ(qortest::Xdotool("key " + keys), 0);
+    }
+
+    std::string Margin(const char* key)
+    {
+        char text[64] = "";
+        GetPrivateProfileStringA("Print Margins", key, "(none)", text, sizeof text, settings.c_str());
+        return text;
+    }
+
     std::string dir, settings, base, www, slow;
     PROCESS_INFORMATION process = {};
     HWND frame = nullptr, titleCombo = nullptr, urlCombo = nullptr, urlBar = nullptr, toolBar = nullptr;
@@ -306,6 +338,85 @@ TEST_F(Browser, APersonBrowsesBackAndForthAndClosesTheWindow)
     char newest[512] = "";
     GetPrivateProfileStringA("FIFO", "URL 0", "", newest, sizeof newest, settings.c_str());
     EXPECT_STREQ(newest, pages[2].c_str());
+}
+
+TEST_F(Browser, APersonPreviewsAPageAndSetsThePrintMargins)
+{
+    // Wide top and bottom margins: the page needs two sheets.
+    qortest::WriteFile(settings, qortest::ReadFile(settings) + "[Print Margins]\r\nLeft=1.0\"\r\nRight=1.0\"\r\n"
+                                                               "Top=3.0\"\r\nBottom=3.0\"\r\n");
+    std::string html = "<HTML><HEAD><TITLE>Printed</TITLE></HEAD><BODY><H1>Printed</H1><PRE>";
+    for (int i = 1; i <= 60; ++i)
+        html += "Line " + std::to_string(i) + "\n";
+    qortest::WriteFile(www + "screen_printed.html", html + "</PRE></BODY></HTML>");
+    StartBrowser(base + "screen_printed.html");
+    ASSERT_TRUE(TitleBecomes("Printed")) << Text(titleCombo);
+
+    // File > Print Preview takes the view's place.
+    Menu("alt+f v");
+    HWND preview = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] {
+        preview = FindWindowExA(frame, nullptr, nullptr, "Print Preview");
+        return preview && IsWindowVisible(preview);
+    }, 10000));
+    HWND pageText = GetDlgItem(preview, AFX_ID_PREVIEW_PAGE);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return Text(pageText).rfind("Page 1 of ", 0) == 0; })) << Text(pageText);
+    const std::string pages = Text(pageText).substr(10);
+    ASSERT_GE(std::atoi(pages.c_str()), 2) << Text(pageText);
+    qortest::Screenshot("browser_preview_1");
+    RECT r;
+    GetWindowRect(GetDlgItem(preview, AFX_ID_PREVIEW_NEXT), &r);
+    Click(Centre(r));
+    ASSERT_TRUE(qortest::PumpUntil([&] { return Text(pageText) == "Page 2 of " + pages; })) << Text(pageText);
+    qortest::Screenshot("browser_preview_2");
+
+    // An address typed meanwhile is refused until the preview is closed.
+    Type(base + "screen_elsewhere.html");
+    HWND box = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] {
+        return (box = BoxWith(process.dwProcessId, "Please exit Print Preview before loading a document.")) != nullptr;
+    }));
+    qortest::Screenshot("browser_preview_refused");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    EXPECT_EQ(Text(titleCombo), "Printed");
+
+    GetWindowRect(GetDlgItem(preview, AFX_ID_PREVIEW_CLOSE), &r);
+    Click(Centre(r));
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(preview); }));
+    HWND pane = GetDlgItem(frame, AFX_IDW_PANE_FIRST);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(IsWindowVisible(pane));
+    EXPECT_TRUE(IsWindowVisible(toolBar) && IsWindowEnabled(urlBar));
+    qortest::Screenshot("browser_preview_closed");
+
+    // File > Print Margins: OK writes the four margins, Cancel none.
+    auto margins = [&](const std::vector<std::string>& values, const char* last) {
+        Menu("alt+f m");
+        HWND dialog = DialogCaptioned("Print Margins");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(qortest::PumpUntil([&] { return GetForegroundWindow() == dialog; }));
+        for (size_t i = 0; i < values.size(); ++i) {
+            ASSERT_EQ(qortest::Xdotool("key End shift+Home"), 0);
+            ASSERT_EQ(qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(values[i])), 0);
+            ASSERT_EQ(qortest::Xdotool(i + 1 < values.size() ? "key Tab" : "sleep 0"), 0);
+        }
+        qortest::Screenshot("browser_print_margins");
+        ASSERT_EQ(qortest::Xdotool(std::string("key ") + last), 0);
+        ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(dialog); }));
+    };
+    margins({"0.5\"", "0.6\"", "0.7\"", "0.8\""}, "Return");
+    ASSERT_TRUE(qortest::PumpUntil([&] { return Margin("Bottom") == "0.8\""; }, 5000));
+    margins({"2\"", "2\"", "2\"", "2\""}, "Escape");
+
+    // The frame closes as before, and Cancel left the file as OK wrote it.
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+F4"), 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(Margin("Left"), "0.5\"");
+    EXPECT_EQ(Margin("Right"), "0.6\"");
+    EXPECT_EQ(Margin("Top"), "0.7\"");
+    EXPECT_EQ(Margin("Bottom"), "0.8\"");
 }
 
 } // namespace
