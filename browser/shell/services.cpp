@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,11 @@ void Shell_setFrameHooks(const ShellFrameHooks* hooks)
     g_frame = hooks ? *hooks : ShellFrameHooks{};
 }
 
+HWND Shell_mainWindow()
+{
+    return mainWindow();
+}
+
 void Shell_setSettingsFile(LPCSTR path)
 {
     g_settingsFile = path ? path : "";
@@ -47,6 +53,18 @@ void Shell_setSettingsFile(LPCSTR path)
 LPCSTR Shell_settingsFile()
 {
     return g_settingsFile.empty() ? "qorvdl.ini" : g_settingsFile.c_str();
+}
+
+std::string Shell_profileString(LPCSTR section, LPCSTR key, LPCSTR file)
+{
+    // The call says a value was cut by filling the buffer to its last byte.
+    std::vector<char> value(1024);
+    for (;;) {
+        DWORD n = GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)value.size(), file);
+        if (n + 1 < value.size() || value.size() >= (1u << 20))
+            return std::string(value.data(), n);
+        value.resize(value.size() * 4);
+    }
 }
 
 void Shell_setResourceInstance(HINSTANCE instance)

@@ -13,10 +13,14 @@ struct ShellFrameHooks {
     void (*setStatusText)(LPCSTR text);      // pane 0 of the status bar, painted at once
 };
 void Shell_setFrameHooks(const ShellFrameHooks* hooks);  // null: every slot empty
+// The frame's main window, the owner of the shell's boxes; null without one.
+HWND Shell_mainWindow();
 // The browser's settings file, which every profile read and write of the
 // browser goes to; the application names it at start-up ("qorvdl.ini" until then).
 void Shell_setSettingsFile(LPCSTR path);  // null or empty: "qorvdl.ini"
 LPCSTR Shell_settingsFile();
+// A profile value of any length; empty when the key is missing.
+std::string Shell_profileString(LPCSTR section, LPCSTR key, LPCSTR file);
 // The module whose string table the services read (default: the program).
 void Shell_setResourceInstance(HINSTANCE instance);
 HINSTANCE Shell_resourceInstance();
