@@ -644,9 +644,16 @@ int HotlistRegistry_loadSettings()
 
 void HotlistRegistry_register(const HotlistItem* hotlist)
 {
-    int n = HotlistRegistry_indexOf(hotlist);
-    if (n < 0)
+    int i = HotlistRegistry_indexOf(hotlist);
+    if (i < 0)
         return;
+    // Its own keys when it has them, else after the last: the numbers stay
+    // without gaps and no other file's keys are overwritten, even when the
+    // keys and the registry differ.
+    int n = keyOf(hotlist->folder->path, i);
+    if (n < 0)
+        for (n = 0; !setting(pathKey(n)).empty();)
+            ++n;
     writeSetting(pathKey(n), hotlist->folder->path.c_str());
     writeSetting(menuKey(n), hotlist->isMenu ? "yes" : "no");
 }

@@ -76,7 +76,8 @@ int HotlistRegistry_indexOf(const HotlistItem* hotlist);  // -1 when not loaded
 // HotlistRegistry_deleteAll); the number of hotlists loaded.
 int HotlistRegistry_loadSettings();
 // Writes `Hotlist n` and `Is Menu n` for a hotlist opened or created in
-// this run, n being its place in the registry.
+// this run: n is the number after the last key, which is its place in the
+// registry as long as the keys follow the registry.
 void HotlistRegistry_register(const HotlistItem* hotlist);
 // Rewrites the `Is Menu` key of the hotlist's file.
 void HotlistRegistry_writeMenuFlag(const HotlistItem* hotlist);

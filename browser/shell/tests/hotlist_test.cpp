@@ -399,6 +399,9 @@ TEST_F(HotlistTest, RemovingTakesThatHotlistAndItsOwnKeys)
 TEST_F(HotlistTest, OpeningOrCreatingAsksOnlyForANewFile)
 {
     qortest::FunnelRecorder boxes;
+    // A key the registry does not know (the start-up load has not run) is not overwritten.
+    std::string elsewhere = dir + "elsewhere.hot";
+    SetSetting("Hotlist 0", elsewhere);
     std::string path = dir + "new.hot";
     std::vector<std::string> presets;
     auto cancel = [&](const std::string& preset, std::string&) {
@@ -409,7 +412,7 @@ TEST_F(HotlistTest, OpeningOrCreatingAsksOnlyForANewFile)
     EXPECT_EQ(presets, std::vector<std::string>{"Untitled"});
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(HotlistRegistry_count(), 0);
-    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(Keys(), "0:" + elsewhere + ",\n");
 
     HotlistItem* made = Hotlist_openOrCreate(path.c_str(), 1, [](const std::string&, std::string& title) {
         title = "Made\nhere";
@@ -417,14 +420,14 @@ TEST_F(HotlistTest, OpeningOrCreatingAsksOnlyForANewFile)
     });
     ASSERT_TRUE(made);
     EXPECT_EQ(qortest::ReadFile(path), HotlistFile("Made here", ""));
-    EXPECT_EQ(Keys(), "0:" + path + ",yes\n");
+    EXPECT_EQ(Keys(), "0:" + elsewhere + ",\n1:" + path + ",yes\n");
     // Open again under another case: the box, nothing asked, nothing registered.
     std::string upper = dir + "NEW.HOT";
     EXPECT_EQ(Hotlist_openOrCreate(upper.c_str(), 0, cancel), nullptr);
     EXPECT_EQ(presets.size(), 1u);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Hotlist \"Made here\" is already loaded!");
-    EXPECT_EQ(Keys(), "0:" + path + ",yes\n");
+    EXPECT_EQ(Keys(), "0:" + elsewhere + ",\n1:" + path + ",yes\n");
 }
 
 // Python's html.parser reads the export: the nesting of the lists, each
