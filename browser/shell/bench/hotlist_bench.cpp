@@ -1,8 +1,12 @@
 // Loading and saving a hotlist of 10 000 documents in three levels (10
 // sublists of 10 sublists of 100 documents), beside a Python reader and
 // writer of the same format timed inside the interpreter. The Python copy
-// must come out byte for byte like ours.
+// must come out byte for byte like ours. Then the menus of 20 hotlists of
+// 99 entries built on a menu bar, and a sublist of 2 000 entries opened in
+// the Hotlists window.
 #include "hotlist.h"
+#include "hotlistmenu.h"
+#include "hotlistmgr.h"
 #include "services.h"
 
 #include "qorbench.h"
@@ -56,6 +60,67 @@ double timeLoadSave(const std::string& path)
     return best;
 }
 
+// Best of five builds of the menu bar with 20 hotlists of 99 documents, in ms.
+double timeMenus(const std::string& dir)
+{
+    for (int n = 0; n < 20; ++n) {
+        std::string path = dir + "\\menu" + std::to_string(n) + ".hot";
+        HotlistItem* top = Hotlist_create(("Menu " + std::to_string(n)).c_str(), path.c_str());
+        top->isMenu = 1;
+        for (int i = 0; i < 99; ++i)
+            HotlistFolder_addDocument(-1, ("Entry " + std::to_string(i) + " of the menu").c_str(),
+                                      ("http://menu.example/" + std::to_string(i)).c_str(), top, top->folder.get());
+    }
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        HMENU bar = CreateMenu();
+        for (const char* title : {"&File", "&Edit", "&Options", "&Navigate", "&Help"})
+            AppendMenuA(bar, MF_POPUP | MF_STRING, (UINT_PTR)CreatePopupMenu(), title);
+        double start = bench::now();
+        BuildHotlistPopups(bar);
+        double took = bench::now() - start;
+        bool complete = GetMenuItemCount(bar) == 25 && GetMenuItemCount(GetSubMenu(bar, 23)) == 99;
+        DestroyMenu(bar);
+        ClearHotlistSlots();
+        if (!complete)
+            return 0;
+        best = took < best ? took : best;
+    }
+    HotlistRegistry_deleteAll();
+    return best * 1000;
+}
+
+// Best of five openings of a sublist of 2 000 documents in the Hotlists
+// window, until its rows are painted, in ms.
+double timeOpenRows(const std::string& dir)
+{
+    HotlistItem* top = Hotlist_create("Rows", (dir + "\\rows.hot").c_str());
+    HotlistItem* sub = HotlistFolder_addSublist(-1, "Two thousand", top, top->folder.get());
+    for (int i = 0; i < 2000; ++i)
+        HotlistFolder_addDocument(-1, ("Row " + std::to_string(i)).c_str(), "http://rows.example/", sub, sub->folder.get());
+    HotlistManagerDialog manager;
+    if (!manager.Create(nullptr))
+        return 0;
+    manager.ShowWindow(SW_SHOWNA);
+    manager.HotlistManager_toggleRow(0, FALSE);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        double start = bench::now();
+        manager.HotlistManager_toggleRow(1, FALSE);
+        manager.m_list.UpdateWindow();
+        double took = bench::now() - start;
+        bool complete = manager.m_list.GetCount() == 2002;
+        manager.HotlistManager_toggleRow(1, TRUE);
+        manager.m_list.UpdateWindow();
+        if (!complete)
+            return 0;
+        best = took < best ? took : best;
+    }
+    manager.DestroyWindow();
+    HotlistRegistry_deleteAll();
+    return best * 1000;
+}
+
 } // namespace
 
 int main()
@@ -84,12 +149,25 @@ int main()
     double peer = std::strtod(result.c_str(), &rest);
     long peerEntries = std::strtol(rest, nullptr, 10);
 
+    double menus = timeMenus(bench::winPath(dir));
+    double rows = timeOpenRows(bench::winPath(dir));
+
     std::printf("hotlist_10k_s: %.4f s\n", ours);
     std::printf("python_hotlist_10k_s: %.4f s\n", peer);
     // Above 1 when our load and save take less time than Python's.
     if (ours > 0 && peer > 0)
         std::printf("hotlist_vs_python: %.2f\n", peer / ours);
+    std::printf("menus_20x99_ms: %.2f ms\n", menus);
+    std::printf("open_2000_rows_ms: %.2f ms\n", rows);
     int status = 0;
+    if (menus <= 0) {
+        std::printf("error: the menus of 20 hotlists were not built\n");
+        status = 1;
+    }
+    if (rows <= 0) {
+        std::printf("error: the sublist of 2000 rows did not open\n");
+        status = 1;
+    }
     if (ours <= 0 || !same) {
         std::printf("error: the hotlist did not load and save to the same file\n");
         status = 1;
