@@ -49,26 +49,15 @@ private:
     PROCESS_INFORMATION process_ = {};
 };
 
-HWND Descendant(HWND parent, const char* cls)
+// The File Manager's drive window and the first child of one of its panes.
+HWND Drive(HWND frame)
 {
-    struct Search {
-        const char* cls;
-        HWND found;
-    } search = {cls, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = (Search*)data;
-            char name[64];
-            GetClassNameA(child, name, sizeof name);
-            if (lstrcmpiA(name, s->cls) == 0) {
-                s->found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        (LPARAM)&search);
-    return search.found;
+    return FindWindowExA(frame, nullptr, "WFS_Tree", nullptr);
+}
+
+HWND PaneList(HWND frame, const char* pane)
+{
+    return GetWindow(FindWindowExA(Drive(frame), nullptr, pane, nullptr), GW_CHILD);
 }
 
 std::string Caption(HWND window)
@@ -181,8 +170,8 @@ TEST_F(FileDropTest, TheTreeGivesTheDirectoryUnderThePointAndIsClickedBack)
 {
     Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
     ASSERT_TRUE(manager.window);
-    HWND drive = Descendant(manager.window, "WFS_Tree");
-    HWND tree = GetWindow(Descendant(manager.window, "DirTree"), GW_CHILD);
+    HWND drive = Drive(manager.window);
+    HWND tree = PaneList(manager.window, "DirTree");
     ASSERT_TRUE(drive && tree);
     std::string before = Caption(drive);
     EXPECT_EQ(before, root + "*.* - [FAKE]");
@@ -213,9 +202,9 @@ TEST_F(FileDropTest, TheDirectoryPaneGivesWhatItsEntryStandsFor)
 {
     Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
     ASSERT_TRUE(manager.window);
-    HWND drive = Descendant(manager.window, "WFS_Tree");
-    HWND tree = GetWindow(Descendant(manager.window, "DirTree"), GW_CHILD);
-    HWND list = GetWindow(Descendant(manager.window, "WFS_Dir"), GW_CHILD);
+    HWND drive = Drive(manager.window);
+    HWND tree = PaneList(manager.window, "DirTree");
+    HWND list = PaneList(manager.window, "WFS_Dir");
     ASSERT_TRUE(drive && list);
     UpdateWindow(manager.window);
     qortest::PumpUntil([&] { return FileDrop_entryKind(list, RowPoint(list, 0)) == 0; }, 3000);
@@ -286,7 +275,7 @@ TEST_F(FileDropTest, ALinkIsSavedUnderTheFileManagerPointOrHandedToTheTarget)
     {
         Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
         ASSERT_TRUE(manager.window);
-        HWND tree = GetWindow(Descendant(manager.window, "DirTree"), GW_CHILD);
+        HWND tree = PaneList(manager.window, "DirTree");
         // On beta in the tree: longfile.htm is taken there, so longfil1.htm.
         POINT point = RowPoint(tree, 2);
         ClientToScreen(tree, &point);
