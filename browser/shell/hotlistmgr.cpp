@@ -5,6 +5,7 @@
 #include "hotlistres.h"
 #include "services.h"
 #include "support.h"
+#include "textentry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,15 @@ void HotlistManager_setHooks(const HotlistManagerHooks* hooks)
 const HotlistManagerHooks& HotlistManager_hooks()
 {
     return g_hooks;
+}
+
+BOOL HotlistManager_textEntry(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text)
+{
+    CTextEntryDlg dialog(CWnd::FromHandle(parent), caption, preset, IDD_TEXT_ENTRY_HELP, helpContext);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    *text = (LPCSTR)dialog.m_text;
+    return TRUE;
 }
 
 HotlistNamePrompt HotlistManager_namePrompt(HWND parent)

@@ -32,6 +32,8 @@ struct HotlistManagerHooks {
 void HotlistManager_setHooks(const HotlistManagerHooks* hooks);  // null: every slot empty
 const HotlistManagerHooks& HotlistManager_hooks();
 
+// The program's text entry dialog (template 221), for the askText slot.
+BOOL HotlistManager_textEntry(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text);
 // "Name this hotlist..." in the text entry dialog.
 HotlistNamePrompt HotlistManager_namePrompt(HWND parent);
 

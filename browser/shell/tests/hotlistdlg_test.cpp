@@ -5,6 +5,7 @@
 #include "hotlistmenu.h"
 #include "hotlistmgr.h"
 #include "menuimportdlg.h"
+#include "textentry.h"
 #include "afxdlgs.h"
 #include "hotlist_testsupport.h"
 #include "qortest.h"
@@ -819,6 +820,36 @@ TEST_F(HotlistTest, SlotsEndAtTwoHundred)
     EXPECT_EQ(HotlistMenu_entryForCommand(10001 + 100 * 199), nullptr);
     DestroyMenu(bar);
     ClearHotlistSlots();
+}
+
+} // namespace
+
+namespace {
+
+TEST(HotlistNamePrompt, AsksInTheTextEntryDialog)
+{
+    Parent parent;
+    HotlistManagerHooks hooks{};
+    hooks.askText = HotlistManager_textEntry;
+    HotlistManager_setHooks(&hooks);
+    std::vector<std::string> seen;
+    qortest::DialogAnswerer answer([&](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, IDC_TEXT_ENTRY_EDIT);
+        seen.push_back(Text(dialog) + "|" + Text(edit) + (GetFocus() == edit ? "|focused" : "") +
+                       (GetDlgItem(dialog, 157) ? "|help" : "") + (CentredOver(dialog, parent.m_hWnd) ? "|centred" : ""));
+        SetWindowTextA(edit, "Typed name");
+        End(dialog, seen.size() == 1 ? IDOK : IDCANCEL);
+    });
+    HotlistNamePrompt prompt = HotlistManager_namePrompt(parent.m_hWnd);
+    std::string title = "unchanged";
+    EXPECT_TRUE(prompt("Daily", title));
+    EXPECT_EQ(title, "Typed name");
+    title = "unchanged";
+    EXPECT_FALSE(prompt("", title));
+    EXPECT_EQ(title, "unchanged");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Name this hotlist...|Daily|focused|help|centred",
+                                              "Name this hotlist...||focused|help|centred"}));
+    HotlistManager_setHooks(nullptr);
 }
 
 } // namespace
