@@ -4,6 +4,7 @@
 #include "ctl3d.h"
 #include "document.h"
 #include "history.h"
+#include "hotlistmenu.h"
 #include "loadmgr.h"
 #include "loadstate.h"
 #include "options.h"
@@ -103,6 +104,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_DISK, OnUpdateDisk)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_BUSY, OnUpdateEnabled)
     ON_COMMAND(ID_HELP, OnAppHelp)
+    ON_COMMAND_RANGE(HOTLIST_COMMAND_FIRST, HOTLIST_COMMAND_LAST, OnHotlistCommand)
+    ON_COMMAND(ID_HOTLISTS, OnHotlists)
+    ON_COMMAND(ID_ADD_TO_HOTLIST, OnAddToHotlist)
+    ON_UPDATE_COMMAND_UI(ID_ADD_TO_HOTLIST, OnUpdateAddToHotlist)
+    ON_COMMAND(ID_MENU_IMPORT, OnMenuImport)
 END_MESSAGE_MAP()
 
 BOOL CSearchBar::Show(BOOL show)
@@ -220,6 +226,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     Ctl3dSubclassDlg(m_titleBar.m_hWnd, CTL3D_ALL);
     Ctl3dSubclassDlg(m_urlBar.m_hWnd, CTL3D_ALL);
     UrlHistory_load(CWnd::SafeHwnd(TitleCombo()), CWnd::SafeHwnd(UrlCombo()));
+    CreateHotlistManager();
 
     if (!m_searchBar.Create(this, IDD_SEARCH_BAR, CBRS_BOTTOM, IDD_SEARCH_BAR))
         return -1;
@@ -231,6 +238,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     // Above the title and URL bars, whose right end it covers.
     ::SetWindowPos(m_logo.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BuildHotlistMenus();
 
     struct {
         CControlBar* bar;
@@ -579,6 +587,7 @@ void CMainFrame::OnKioskMode()
         m_urlBar.ShowWindow(Settings_ruleB("Main", "URL Display", "yes", file) ? SW_SHOWNOACTIVATE : SW_HIDE);
         if (m_hMenuDefault)
             ::SetMenu(m_hWnd, m_hMenuDefault);
+        BuildHotlistMenus();
         const RECT& r = m_kioskRect;
         MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     } else {
@@ -586,6 +595,7 @@ void CMainFrame::OnKioskMode()
         m_toolBar.ShowWindow(SW_HIDE);
         m_titleBar.ShowWindow(SW_HIDE);
         m_urlBar.ShowWindow(SW_HIDE);
+        RemoveHotlistMenus();
         ::SetMenu(m_hWnd, nullptr);
         const int frame = GetSystemMetrics(SM_CXFRAME), frameHeight = GetSystemMetrics(SM_CYFRAME);
         const int caption = GetSystemMetrics(SM_CYCAPTION);
@@ -767,12 +777,14 @@ void CMainFrame::OnClose()
 void CMainFrame::OnDestroy()
 {
     UrlHistory_save(CWnd::SafeHwnd(TitleCombo()), CWnd::SafeHwnd(UrlCombo()));
+    RemoveHotlistMenus();
     if (m_statusTimer)
         KillTimer(STATUS_TIMER);
     m_statusTimer = FALSE;
     for (CDialogBar* bar : {(CDialogBar*)&m_titleBar, (CDialogBar*)&m_urlBar, (CDialogBar*)&m_searchBar})
         if (bar->m_hWnd)
             bar->DestroyWindow();
+    DeleteHotlistManager();
     if (m_historyDlg) {
         if (m_historyDlg->m_hWnd)
             m_historyDlg->DestroyWindow();

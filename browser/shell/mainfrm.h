@@ -13,6 +13,7 @@
 
 class CWinvindeView;
 class CWindowHistoryDlg;
+class HotlistManagerDialog;
 
 // The frame's window class, by which other programs and tests find it.
 #define QORVDL_FRAME_CLASS "QORVindel"
@@ -70,6 +71,8 @@ public:
     CStatusBar m_statusBar;
     CDialogBar m_titleBar;
     CDialogBar m_urlBar;
+    // The Hotlists window, made hidden with the frame; null when it could not be made.
+    HotlistManagerDialog* m_hotlistManager = nullptr;
     CLogoWnd m_logo;
     CSearchBar m_searchBar;
     BOOL m_kiosk = FALSE;
@@ -111,6 +114,18 @@ public:
     void OnUpdateDisk(CCmdUI* pCmdUI);
     // Help belongs to the application, which knows the context.
     void OnAppHelp();
+
+    // Hotlists (hotlistframe.cpp): the menu bar is a fresh copy of the
+    // frame's menu with a pop-up before Help for each hotlist on it.
+    void BuildHotlistMenus();
+    void RemoveHotlistMenus();
+    void CreateHotlistManager();
+    void DeleteHotlistManager();
+    void OnHotlistCommand(UINT id);
+    void OnHotlists();
+    void OnAddToHotlist();
+    void OnUpdateAddToHotlist(CCmdUI* pCmdUI);
+    void OnMenuImport();
 
 private:
     // The tool bar's button set of m_toolbarStyle.

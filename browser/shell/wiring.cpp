@@ -153,4 +153,6 @@ void Browser_wire()
     static EngineHooks hooks;
     hooks = Browser_wiring();
     Engine_install(hooks);
+    HotlistManagerHooks hotlists = Browser_hotlistHooks();
+    HotlistManager_setHooks(&hotlists);
 }
