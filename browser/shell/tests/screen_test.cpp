@@ -419,4 +419,87 @@ TEST_F(Browser, APersonPreviewsAPageAndSetsThePrintMargins)
     EXPECT_EQ(Margin("Bottom"), "0.8\"");
 }
 
+// A dialog of the browser's process with this caption, once it is shown.
+HWND DialogNamed(DWORD pid, const char* caption, DWORD waitMs = 10000)
+{
+    HWND found = nullptr;
+    qortest::PumpUntil([&] {
+        found = FindWindowA("#32770", caption);
+        DWORD owner = 0;
+        if (found)
+            GetWindowThreadProcessId(found, &owner);
+        return found && owner == pid && IsWindowVisible(found);
+    }, waitMs);
+    return found;
+}
+
+void ClickItem(HWND dialog, int id)
+{
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    Click(Centre(r));
+}
+
+TEST_F(Browser, APageAddedToANewHotlistIsOnItsMenuAfterARestart)
+{
+    std::string page = Page("hot.html", "Hot Page");
+    StartBrowser(page);
+    ASSERT_TRUE(TitleBecomes("Hot Page")) << Text(titleCombo);
+
+    // Hotlists on the tool bar, then Open/New with the name of a new file.
+    Click(Centre(Button(ID_HOTLISTS)));
+    HWND manager = DialogNamed(process.dwProcessId, "Hotlists");
+    ASSERT_TRUE(manager);
+    ClickItem(manager, 105);
+    HWND open = DialogNamed(process.dwProcessId, "Open Hotlist/Create New Hotlist");
+    ASSERT_TRUE(open);
+    std::string file = dir + "mine.hot";
+    ASSERT_EQ(qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(file)), 0);
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    HWND name = DialogNamed(process.dwProcessId, "Name this hotlist...");
+    ASSERT_TRUE(name);
+    ASSERT_EQ(qortest::Xdotool("key ctrl+a BackSpace"), 0);
+    ASSERT_EQ(qortest::Xdotool("type --delay 2 Mine"), 0);
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return SendMessageA(GetDlgItem(manager, 179), LB_GETCOUNT, 0, 0) == 1; }));
+
+    // Add..., a document, the page's own title and address.
+    ClickItem(manager, 102);
+    HWND kind = DialogNamed(process.dwProcessId, "Add New...");
+    ASSERT_TRUE(kind);
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    HWND document = DialogNamed(process.dwProcessId, "Add Document");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Text(GetDlgItem(document, 129)), "Hot Page");
+    EXPECT_EQ(Text(GetDlgItem(document, 130)), page);
+    qortest::Screenshot("hotlist_add_document");
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return qortest::ReadFile(file).find(page) != std::string::npos; }));
+    ClickItem(manager, 181);
+    // Menus of another process are not read here: the setting shows the change.
+    ASSERT_TRUE(qortest::PumpUntil([&] {
+        char flag[8] = "";
+        GetPrivateProfileStringA("Hotlists", "Is Menu 0", "", flag, sizeof flag, settings.c_str());
+        return std::string(flag) == "yes";
+    }));
+    qortest::Screenshot("hotlist_manager_in_browser");
+
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+F4"), 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+
+    // After the restart the hotlist's menu stands before Help; its entry loads the page.
+    StartBrowser(Page("other.html", "Other Page"));
+    ASSERT_TRUE(TitleBecomes("Other Page")) << Text(titleCombo);
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+m"), 0);
+    qortest::PumpUntil([] { return false; }, 300);
+    qortest::Screenshot("hotlist_menu_open");
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    EXPECT_TRUE(TitleBecomes("Hot Page")) << Text(titleCombo);
+}
+
 } // namespace
