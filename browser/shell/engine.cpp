@@ -120,7 +120,14 @@
     LEAVE(view, ViewHooks, UrlHistory_noteVisit, "frame")                                           \
     LEAVE(view, ViewHooks, ResetCaption, "frame")                                                   \
     LEAVE(view, ViewHooks, validateFrame, "frame")                                                  \
-    LEAVE(view, ViewHooks, laidOut, "application")
+    LEAVE(view, ViewHooks, laidOut, "application")                                                 \
+    LEAVE(hotlists, HotlistManagerHooks, hasActiveView, "view loads")                               \
+    LEAVE(hotlists, HotlistManagerHooks, loadDocument, "view loads")                                \
+    LEAVE(hotlists, HotlistManagerHooks, currentDocument, "frame")                                  \
+    LEAVE(hotlists, HotlistManagerHooks, rebuildMenus, "frame")                                     \
+    LEAVE(hotlists, HotlistManagerHooks, help, "application")                                       \
+    LEAVE(hotlists, HotlistManagerHooks, setHelpContext, "application")                             \
+    LEAVE(hotlists, HotlistManagerHooks, askText, "dialog")
 
 EngineHooks Engine_wiring()
 {
@@ -151,6 +158,7 @@ void Engine_install(const EngineHooks& hooks)
     Sound_setHooks(&hooks.sound);
     Shell_setFrameHooks(&hooks.shellFrame);
     View_setHooks(&hooks.view);
+    HotlistManager_setHooks(&hooks.hotlists);
     Gif_setAddressSource(hooks.gifAddress);
     // The tables copy the converters and routines when they are made.
     Format_freeConversions(0);

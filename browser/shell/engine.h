@@ -20,6 +20,7 @@
 #include "smtp.h"
 #include "austream.h"
 #include "hooks.h"
+#include "hotlist.h"
 #include "services.h"
 
 #include <cstddef>
@@ -42,6 +43,7 @@ struct EngineHooks {
     SoundHooks sound;
     ShellFrameHooks shellFrame;
     ViewHooks view;
+    HotlistManagerHooks hotlists;
     LPCSTR (*gifAddress)();  // the address the GIF progress texts name (Gif_setAddressSource)
 };
 

@@ -17,6 +17,7 @@ struct Registry {
     bool settingsLoaded = false;
 };
 Registry g_registry;
+HotlistManagerHooks g_managerHooks;
 
 bool isSpace(char c)
 {
@@ -470,6 +471,16 @@ bool indexFits(const HotlistFolder* folder, int index)
 }
 
 } // namespace
+
+void HotlistManager_setHooks(const HotlistManagerHooks* hooks)
+{
+    g_managerHooks = hooks ? *hooks : HotlistManagerHooks{};
+}
+
+const HotlistManagerHooks& HotlistManager_hooks()
+{
+    return g_managerHooks;
+}
 
 HotlistItem::HotlistItem() = default;
 HotlistItem::~HotlistItem() = default;

@@ -43,6 +43,27 @@ struct HotlistFolder {
 // Asks for a hotlist's title with `preset` shown; false when cancelled.
 typedef std::function<bool(const std::string& preset, std::string& title)> HotlistNamePrompt;
 
+// What the Hotlists window needs of the program; the browser's wiring
+// fills it.
+struct HotlistManagerHooks {
+    // Whether the main window has an active view, and a load in it.
+    BOOL (*hasActiveView)();
+    void (*loadDocument)(LPCSTR url);
+    // The title and address of the active view's document; FALSE without one.
+    BOOL (*currentDocument)(std::string* title, std::string* url);
+    // The frame removes and builds its hotlist menus again.
+    void (*rebuildMenus)();
+    // The application's help at `context`; and the context of the help key
+    // while a file dialog is open (0 afterwards).
+    void (*help)(DWORD context);
+    void (*setHelpContext)(DWORD context);
+    // The text entry dialog: `caption` over an edit preset with `preset`,
+    // with a Help button for `helpContext`; FALSE when cancelled.
+    BOOL (*askText)(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text);
+};
+void HotlistManager_setHooks(const HotlistManagerHooks* hooks);  // null: every slot empty
+const HotlistManagerHooks& HotlistManager_hooks();
+
 // Control characters (a CR or LF from a page's title among them) become
 // blanks: what enters a hotlist always stays one line of its file.
 std::string Hotlist_text(const std::string& text);

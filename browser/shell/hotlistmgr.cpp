@@ -12,7 +12,7 @@
 
 namespace {
 
-HotlistManagerHooks g_hooks;
+const HotlistManagerHooks& g_hooks = HotlistManager_hooks();
 
 int levelOf(const HotlistItem* entry)
 {
@@ -50,16 +50,6 @@ std::string chooseFile(CFileDialog& dialog, LPCSTR title, DWORD helpContext)
 }
 
 } // namespace
-
-void HotlistManager_setHooks(const HotlistManagerHooks* hooks)
-{
-    g_hooks = hooks ? *hooks : HotlistManagerHooks{};
-}
-
-const HotlistManagerHooks& HotlistManager_hooks()
-{
-    return g_hooks;
-}
 
 BOOL HotlistManager_textEntry(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text)
 {

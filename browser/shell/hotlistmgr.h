@@ -11,26 +11,6 @@
 #include <string>
 #include <vector>
 
-// What the Hotlists window needs of the program; the browser's wiring
-// fills it.
-struct HotlistManagerHooks {
-    // Whether the main window has an active view, and a load in it.
-    BOOL (*hasActiveView)();
-    void (*loadDocument)(LPCSTR url);
-    // The title and address of the active view's document; FALSE without one.
-    BOOL (*currentDocument)(std::string* title, std::string* url);
-    // The frame removes and builds its hotlist menus again.
-    void (*rebuildMenus)();
-    // The application's help at `context`; and the context of the help key
-    // while a file dialog is open (0 afterwards).
-    void (*help)(DWORD context);
-    void (*setHelpContext)(DWORD context);
-    // The text entry dialog: `caption` over an edit preset with `preset`,
-    // with a Help button for `helpContext`; FALSE when cancelled.
-    BOOL (*askText)(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text);
-};
-void HotlistManager_setHooks(const HotlistManagerHooks* hooks);  // null: every slot empty
-const HotlistManagerHooks& HotlistManager_hooks();
 
 // The program's text entry dialog (template 221), for the askText slot.
 BOOL HotlistManager_textEntry(HWND parent, LPCSTR caption, LPCSTR preset, DWORD helpContext, std::string* text);

@@ -145,6 +145,9 @@ EngineHooks Browser_wiring()
         if (CQorVindelApp* app = Browser_app())
             app->LogTiming("layout", doc ? doc->GetAddress() : nullptr);
     };
+
+    // The Hotlists window's needs of the frame, the view and the application.
+    hooks.hotlists = Browser_hotlistHooks();
     return hooks;
 }
 
@@ -153,6 +156,4 @@ void Browser_wire()
     static EngineHooks hooks;
     hooks = Browser_wiring();
     Engine_install(hooks);
-    HotlistManagerHooks hotlists = Browser_hotlistHooks();
-    HotlistManager_setHooks(&hotlists);
 }

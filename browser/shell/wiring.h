@@ -3,7 +3,6 @@
 // application filled in.
 #pragma once
 #include "engine.h"
-#include "hotlistmgr.h"
 
 EngineHooks Browser_wiring();
 // Engine_install(Browser_wiring()).
@@ -11,6 +10,5 @@ void Browser_wire();
 // The parts of the program whose slots Browser_wiring fills; the slots of
 // other parts are the ones still empty.
 bool Browser_fillsPart(LPCSTR part);
-// The Hotlists window's slots, every one filled by the program
-// (hotlistframe.cpp); Browser_wire installs them.
+// The Hotlists window's slots as the program fills them (hotlistframe.cpp).
 HotlistManagerHooks Browser_hotlistHooks();
