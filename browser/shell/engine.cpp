@@ -8,6 +8,7 @@
 #include "plaintext.h"
 #include "proxy.h"
 #include "telnet.h"
+#include "view.h"
 #include "winmem.h"
 
 #include <cstring>
@@ -65,7 +66,7 @@
     LEAVE(format, FormatHooks, logoStopAnimation, "logo")                                           \
     FILL(file, FileHooks, Html_newPresentation, Html_newPresentation)                               \
     FILL(file, FileHooks, FtpAccess_load, FtpAccess_load)                                           \
-    LEAVE(file, FileHooks, saveFileDialog, "dialog")                                                \
+    LEAVE(file, FileHooks, saveFileDialog, "view loads")                                                \
     LEAVE(file, FileHooks, rememberTempFile, "application")                                         \
     FILL(file, FileHooks, tempDirectory, Viewer_tempDirectory)                                      \
     FILL(ftp, FtpHooks, Html_newPresentation, Html_newPresentation)                                 \
@@ -120,7 +121,8 @@
     LEAVE(view, ViewHooks, UrlHistory_noteVisit, "frame")                                           \
     LEAVE(view, ViewHooks, ResetCaption, "frame")                                                   \
     LEAVE(view, ViewHooks, validateFrame, "frame")                                                  \
-    LEAVE(view, ViewHooks, laidOut, "application")
+    LEAVE(view, ViewHooks, laidOut, "application")                                                 \
+    LEAVE(view, ViewHooks, stopLogo, "logo")
 
 EngineHooks Engine_wiring()
 {
