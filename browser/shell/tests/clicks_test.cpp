@@ -70,6 +70,9 @@ protected:
     // A press on the view and a release at the same place.
     void Click(CPoint at, UINT keys = 0)
     {
+        // The release is looked up on the screen: no window of a test
+        // running beside this one may cover the frame there.
+        ::SetWindowPos(frame->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         view->PostMessage(WM_LBUTTONUP, keys, MAKELPARAM(at.x, at.y));
         view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(at.x, at.y));
     }
