@@ -63,6 +63,9 @@ const struct {
 void showError(int status)
 {
     UINT id;
+    // A picture that fails shows the broken picture, not a box per picture.
+    if (inlineImageMark)
+        return;
     if (Access_errorTextId(status, &id))
         ErrorBox_showIdFar(id, 0, 0);
 }

@@ -5,6 +5,8 @@
 // Loads refused by the view.
 #define IDS_ALREADY_LOADING 10
 #define IDS_EXIT_PREVIEW 42
+// A lookahead on an address that is not HTTP.
+#define IDS_NO_LOOKAHEAD 61231
 
 // Placeholders of pictures: a fetch that failed, a picture not loaded yet.
 #define IDB_BROKEN_PICTURE 111
@@ -13,3 +15,8 @@
 #define IDI_BULLET1 142
 #define IDI_BULLET2 145
 #define IDI_BULLET3 147
+
+// Cursors: over a link; dragging a link where it can be dropped, and where not.
+#define IDC_ANCHOR_HAND 112
+#define IDC_DRAG_DROP 225
+#define IDC_DRAG_NO_DROP 226

@@ -670,7 +670,7 @@ CHyperTextObj* CWinvindeDoc::FindLoadedImage(LPCSTR value) const
         if (element->kind != ELEMENT_IMAGE || !element->object)
             continue;
         CMyImage* image = (CMyImage*)element->object;
-        if (image->hasBitmap && lstrcmpiA(image->GetSource(), value) == 0)
+        if (image->bitmap && !isInternal(image->GetSource()) && lstrcmpiA(image->GetSource(), value) == 0)
             return element;
     }
     return nullptr;

@@ -53,6 +53,8 @@ struct ViewHooks {
     void (*validateFrame)();
     // The view laid `doc` out (the program may log when).
     void (*laidOut)(CWinvindeDoc* doc);
+    // The logo back to its first picture after an image's transfer.
+    void (*stopLogo)();
 };
 void View_setHooks(const ViewHooks* hooks);  // null: every slot empty
 const ViewHooks* View_hooks();

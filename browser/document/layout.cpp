@@ -493,7 +493,10 @@ void PageLayout::PlaceControl(CHyperTextObj* element)
 void PageLayout::PlaceImage(CHyperTextObj* element)
 {
     CMyImage* image = (CMyImage*)element->object;
-    if (!image->hasBitmap) {
+    // A picture decoded already, here or on a cached page, needs no transfer.
+    if (!image->hasBitmap && !image->bitmap && InlineImage_reuse(doc_->firstElement, image))
+        image->fetchResult = 0;
+    if (!image->hasBitmap && !image->bitmap) {
         // Nothing is fetched from inside a paint: the picture waits with the
         // placeholder's size, queued for the fetch that follows the layout.
         CSize size = view_->PlaceholderSize();

@@ -65,6 +65,13 @@ BEGIN_MESSAGE_MAP(CWinvindeView, CScrollView)
     ON_WM_SIZE()
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+    ON_WM_TIMER()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_SETCURSOR()
+    ON_MESSAGE(WM_VIEW_LOAD_INLINE_IMAGES, OnLoadInlineImages)
+    ON_MESSAGE(WM_VIEW_DEFERRED_LOAD, OnDeferredLoad)
 END_MESSAGE_MAP()
 
 CWinvindeView::CWinvindeView()
@@ -75,6 +82,7 @@ CWinvindeView::CWinvindeView()
     CBitmap* sized = pending_.m_hObject ? &pending_ : &broken_;
     if (sized->m_hObject && sized->GetBitmap(&info))
         placeholderSize_ = CSize(info.bmWidth, info.bmHeight);
+    View_readRedrawTime();
 }
 
 CWinvindeView::~CWinvindeView()
@@ -157,21 +165,26 @@ BOOL CWinvindeView::SetDocument(CWinvindeDoc* doc)
     return TRUE;
 }
 
-BOOL CWinvindeView::LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t passOn, CString*)
+BOOL CWinvindeView::LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t passOn, CString* diskFile)
 {
     const BOOL framed = Document_mainWindow() != nullptr;
     if (framed && g_viewHooks.inPrintPreview && g_viewHooks.inPrintPreview())
         return ErrorBox_showId(IDS_EXIT_PREVIEW, FALSE);
+    if (fetchingImages)
+        return DeferLoad(url, toDisk, reload, passOn, diskFile);
     if (loadBusy)
         return ErrorBox_showId(IDS_ALREADY_LOADING, FALSE);
 
     loadBusy = 1;
+    // A cancel of the image transfer this load was deferred for is spent.
+    cancelRequested = 0;
     transferState.byteCount = 0;
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     currentCursor = ::GetCursor();
     if (framed && g_viewHooks.showBusy)
         g_viewHooks.showBusy(TRUE);
     if (toDisk) {
+        SaveToDisk(url, diskFile);
         EndBusy(previous);
         return FALSE;
     }
@@ -329,6 +342,10 @@ void CWinvindeView::EndBusy(HCURSOR previous)
         sourceWindow->Invalidate();
         sourceWindow->UpdateWindow();
     }
+    // Pictures whose fetch waited for this load are served now.
+    CWinvindeDoc* doc = GetDocument();
+    if (doc && !fetchingImages && !doc->pendingImages.IsEmpty() && m_hWnd)
+        PostMessage(WM_VIEW_LOAD_INLINE_IMAGES, 0, (LPARAM)doc);
 }
 
 void CWinvindeView::DetachDocument()

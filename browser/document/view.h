@@ -19,11 +19,28 @@ extern int16_t loadToDiskMode;  // Options > Load To Disk Mode
 extern const char* referringAddress;  // the page a followed link is on, or null
 // The address the running load asked for (empty when none).
 LPCSTR View_loadingAddress();
+extern uint16_t redrawTime;     // ms between repaints while images arrive; 0: after each one
+// redrawTime from [Main] Redraw Time (seconds, default 1.5).
+void View_readRedrawTime();
+
+class CWinvindeView;
+// The picture of `element` fetched now (0: it holds a decoded picture) or
+// a placeholder given (1). Nothing is fetched while a load runs.
+int InlineImage_fetch(CHyperTextObj* element, CWinvindeView* view, CDC* dc);
+// `image` given a copy of a picture of the same source already decoded on
+// this page (from `firstElement` on) or in the cache, or a built-in icon: 1.
+int InlineImage_reuse(CHyperTextObj* firstElement, CMyImage* image);
+// A DOS 8.3 name for saving the document of `url`; n > 0 makes it the n-th
+// variant (base cut shorter, n appended).
+CString NewsUrl_localFile(CString url, int16_t n);
+// The save dialog (help context 0xC01A): 1 and the chosen path after OK.
+int View_saveFileDialog(LPCSTR defaultName, char* chosen, int size);
 
 
 // Private messages of the view.
 #define WM_VIEW_LOAD_INLINE_IMAGES (WM_USER + 0x65)  // lParam: the document whose images to fetch
-#define WM_VIEW_DEFERRED_LOAD (WM_USER + 0x66)
+#define WM_VIEW_DEFERRED_LOAD (WM_USER + 0x66)  // lParam: the deferred request
+#define VIEW_REDRAW_TIMER 1001
 
 class CWinvindeView : public CScrollView {
     DECLARE_DYNCREATE(CWinvindeView)
@@ -91,6 +108,15 @@ public:
     const std::vector<LineNode*>& Lines() const { return lines_; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
+    // Inline images, deferred loads and the mouse (viewimages.cpp,
+    // viewload.cpp, viewmouse.cpp).
+    LRESULT OnLoadInlineImages(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeferredLoad(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     // A new size lays the page out at the next paint, which sizes the bars:
     // bars sized now from the old layout would narrow the window for nothing.
     void OnSize(UINT nType, int cx, int cy);
@@ -117,6 +143,17 @@ private:
     void PaintRule(CDC* dc, LineItem* item);
     void SelectPicturePalette(CDC* dc, CPalette* palette);
     void EndBusy(HCURSOR previous);
+    // A load asked for while images arrive: the image transfer cancelled and
+    // the whole request posted to run once the fetch loop has drained.
+    BOOL DeferLoad(const CString& url, BOOL toDisk, BOOL reload, int16_t passOn, CString* diskFile);
+    // Load To Disk of `url` ('#...': the page shown), into `diskFile` or a
+    // file the user picks.
+    void SaveToDisk(const CString& url, CString* diskFile);
+    // The element of `regions` under a client point, its document point in `at`.
+    CHyperTextObj* ElementAt(HitRegionList& regions, CPoint client, CPoint* at);
+    // Follows the link pressed on until the button is let go; TRUE when it
+    // was let go over this program's own window.
+    BOOL DragLink(CPoint* drop);
     // Scrolls to the first line item named `name`, laying the page out first
     // when no paint has; FALSE when the page has no such name.
     BOOL ScrollToName(const CString& name);

@@ -8,6 +8,7 @@
 #include "plaintext.h"
 #include "proxy.h"
 #include "telnet.h"
+#include "view.h"
 #include "winmem.h"
 
 #include <cstring>
@@ -65,7 +66,7 @@
     LEAVE(format, FormatHooks, logoStopAnimation, "logo")                                           \
     FILL(file, FileHooks, Html_newPresentation, Html_newPresentation)                               \
     FILL(file, FileHooks, FtpAccess_load, FtpAccess_load)                                           \
-    LEAVE(file, FileHooks, saveFileDialog, "dialog")                                                \
+    LEAVE(file, FileHooks, saveFileDialog, "view loads")                                                \
     LEAVE(file, FileHooks, rememberTempFile, "application")                                         \
     FILL(file, FileHooks, tempDirectory, Viewer_tempDirectory)                                      \
     FILL(ftp, FtpHooks, Html_newPresentation, Html_newPresentation)                                 \
@@ -127,7 +128,8 @@
     LEAVE(hotlists, HotlistManagerHooks, rebuildMenus, "frame")                                     \
     LEAVE(hotlists, HotlistManagerHooks, help, "application")                                       \
     LEAVE(hotlists, HotlistManagerHooks, setHelpContext, "application")                             \
-    LEAVE(hotlists, HotlistManagerHooks, askText, "dialog")
+    LEAVE(hotlists, HotlistManagerHooks, askText, "dialog")                                         \
+    LEAVE(view, ViewHooks, stopLogo, "logo")
 
 EngineHooks Engine_wiring()
 {

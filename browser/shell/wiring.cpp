@@ -119,6 +119,7 @@ EngineHooks Browser_wiring()
         return view ? (int)view->LoadDocument(address, toDisk, FALSE, 0, nullptr) : 0;
     };
     hooks.http.referringAddress = [] { return referringAddress; };
+    hooks.file.saveFileDialog = View_saveFileDialog;
     hooks.net.viewLoading = [] { return (int)loadBusy; };
     hooks.gifAddress = View_loadingAddress;
 
@@ -126,6 +127,7 @@ EngineHooks Browser_wiring()
     hooks.format.logoNextFrame = logoNextFrame;
     hooks.format.logoStopAnimation = logoStopAnimation;
     hooks.ftp.logoNextFrame = logoNextFrame;
+    hooks.view.stopLogo = logoStopAnimation;
     hooks.gopher.logoNextFrame = logoNextFrame;
 
     // The application: options, temporary files, the timing log.

@@ -7,6 +7,9 @@
                icons 142, 145, 147: the bullets of list levels 1, 2 and 3
                (32 x 32, 16 colours; the mark sits at the centre, the rest is
                transparent, so that the view can centre it left of the text)
+  hand.cur     cursor 112, over a link: a pointing hand
+  drop.cur     cursor 225, a link dragged where it can be dropped
+  nodrop.cur   cursor 226, a link dragged where it cannot be dropped
 
   draw.py [FOLDER]
 """
@@ -138,6 +141,105 @@ def bullet(level):
     return size, pixels, opaque
 
 
+# Cursor pixels: ' ' transparent, '#' black, '.' white.
+HAND = """
+     ##
+    #..#
+    #..#
+    #..#
+    #..#
+    #..###
+    #..#..###
+    #..#..#..##
+ ## #..#..#..#.#
+#..##........#.#
+#...#..........#
+ #..#..........#
+  #............#
+  #...........#
+   #..........#
+   #..........#
+    #........#
+    #........#
+    ##########
+"""
+ARROW = """
+#
+##
+#.#
+#..#
+#...#
+#....#
+#.....#
+#......#
+#.......#
+#........#
+#.....#####
+#..#..#
+#.# #..#
+##  #..#
+     #..#
+     #..#
+      ##
+"""
+DROP = ARROW + """
+        ##########
+        #........#
+        #.######.#
+        #........#
+        #.####...#
+        #........#
+        ##########
+"""
+NODROP = None
+
+
+def cursor_pixels(art):
+    rows = art.strip("\n").split("\n")
+    grid = [[" "] * 32 for _ in range(32)]
+    for y, row in enumerate(rows[:32]):
+        for x, c in enumerate(row[:32]):
+            grid[y][x] = c
+    return grid
+
+
+def no_drop():
+    grid = [[" "] * 32 for _ in range(32)]
+    c = 15.5
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x - c, y - c)
+            on_slash = abs((x - c) - (y - c)) <= 2.2 and d <= 11
+            if 9 <= d <= 12 or on_slash:
+                grid[y][x] = "#"
+            elif 8 <= d <= 13 or (abs((x - c) - (y - c)) <= 3.2 and d <= 12):
+                grid[y][x] = "."
+    return grid
+
+
+def cursor_file(grid, hot_x, hot_y):
+    """A 32 x 32 monochrome cursor of grid[y][x]."""
+    size = 32
+    stride = 4
+    xor = bytearray()
+    mask = bytearray()
+    for y in reversed(range(size)):
+        xline, mline = bytearray(stride), bytearray(stride)
+        for x in range(size):
+            c = grid[y][x]
+            if c == " ":
+                mline[x // 8] |= 0x80 >> (x % 8)
+            elif c == ".":
+                xline[x // 8] |= 0x80 >> (x % 8)
+        xor += xline
+        mask += mline
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+    table = struct.pack("<BBBBBBBB", 0, 0, 0, 0, 255, 255, 255, 0)
+    image = header + table + bytes(xor) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, hot_x, hot_y, len(image), 22)
+    return directory + image
+
+
 def main(argv):
     folder = argv[0] if argv else os.path.dirname(os.path.abspath(__file__))
     for name, draw in (("pending", pending), ("broken", broken)):
@@ -148,6 +250,10 @@ def main(argv):
         size, pixels, opaque = bullet(level)
         with open(os.path.join(folder, "bullet%d.ico" % level), "wb") as f:
             f.write(icon_file(size, pixels, opaque))
+    for name, grid, hot in (("hand", cursor_pixels(HAND), (5, 0)), ("drop", cursor_pixels(DROP), (0, 0)),
+                            ("nodrop", no_drop(), (15, 15))):
+        with open(os.path.join(folder, name + ".cur"), "wb") as f:
+            f.write(cursor_file(grid, *hot))
     return 0
 
 

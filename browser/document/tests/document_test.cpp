@@ -252,7 +252,12 @@ TEST_F(Builder, CacheFindsOnlyDecodedImagesCaseBlind)
     DocBuilder_appendImage(builder, "a.gif", 0, FALSE, nullptr);
     CHyperTextObj* element = doc->currentElement;
     EXPECT_EQ(DocCache_findLoadedImage("HTTP://HOST.EXAMPLE/DIR/A.GIF"), nullptr);
-    ((CMyImage*)element->object)->hasBitmap = 1;
+    // A picture whose fetch failed has nothing to copy.
+    CMyImage* image = (CMyImage*)element->object;
+    image->hasBitmap = 1;
+    EXPECT_EQ(DocCache_findLoadedImage("HTTP://HOST.EXAMPLE/DIR/A.GIF"), nullptr);
+    image->bitmap = CreateBitmap(1, 1, 1, 1, nullptr);
+    image->bitmapKind = 2;
     EXPECT_EQ(DocCache_findLoadedImage("HTTP://HOST.EXAMPLE/DIR/A.GIF"), element);
     EXPECT_EQ(DocCache_findByUrl("http://host.example/dir/page.html", 0), doc);
 }

@@ -108,8 +108,13 @@ std::string BrowserTest::ServePage(const std::string& name, const std::string& h
 
 int BrowserTest::Requests(const char* server, const std::string& path)
 {
+    return Logged(server, "GET", path);
+}
+
+int BrowserTest::Logged(const char* server, const std::string& method, const std::string& path)
+{
     std::string log = qortest::ReadFile(ServerFolder(server) + "log");
-    std::string wanted = "GET " + path + " ";
+    std::string wanted = method + " " + path + " ";
     int n = 0;
     for (size_t at = log.find(wanted); at != std::string::npos; at = log.find(wanted, at + 1))
         ++n;

@@ -41,6 +41,8 @@ protected:
     static std::string ServerFolder(const char* server);
     // Request lines the server logged for `path` (its whole log counted).
     static int Requests(const char* server, const std::string& path);
+    // Request lines of any method ("HEAD") for `path`.
+    static int Logged(const char* server, const std::string& method, const std::string& path);
 
     std::string dir;
     std::string settings;
