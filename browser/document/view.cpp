@@ -9,6 +9,7 @@
 #include "loadstate.h"
 #include "services.h"
 #include "sgml.h"
+#include "viewcmds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +66,7 @@ BEGIN_MESSAGE_MAP(CWinvindeView, CScrollView)
     ON_WM_SIZE()
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+    VIEW_COMMAND_ENTRIES
 END_MESSAGE_MAP()
 
 CWinvindeView::CWinvindeView()
@@ -75,6 +77,7 @@ CWinvindeView::CWinvindeView()
     CBitmap* sized = pending_.m_hObject ? &pending_ : &broken_;
     if (sized->m_hObject && sized->GetBitmap(&info))
         placeholderSize_ = CSize(info.bmWidth, info.bmHeight);
+    redrawTime = View_readRedrawTime(Document_settingsFile());
 }
 
 CWinvindeView::~CWinvindeView()
@@ -88,6 +91,8 @@ CWinvindeView::~CWinvindeView()
             DestroyIcon(icon);
             icon = nullptr;
         }
+    delete sourceWindow;  // its window goes with it
+    sourceWindow = nullptr;
 }
 
 BOOL CWinvindeView::PreCreateWindow(CREATESTRUCTA& cs)
