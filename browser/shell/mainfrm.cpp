@@ -446,9 +446,9 @@ void CMainFrame::DropWindowHistory(LPCSTR address)
 
 void CMainFrame::HistoryLoadStarts(LPCSTR address)
 {
-    // The user went back and loads that entry again: nothing new is seen.
-    if (m_recordHistory && m_historyPos && m_historyPos != m_history.GetTailPosition() && address &&
-        m_history.GetAt(m_historyPos) == address) {
+    // The user loads the entry shown again (a Reload, or the entry gone
+    // back to): nothing new is seen.
+    if (m_recordHistory && m_historyPos && address && m_history.GetAt(m_historyPos) == address) {
         m_recordHistory = FALSE;
         m_historyPaused = TRUE;
     }
