@@ -76,8 +76,6 @@ Stream* PlainText_present(Presentation*, Anchor* anchor, Stream*)
     if (!stream)
         return nullptr;
     HtmlStyles_ensure();
-    // A new page: the source window shows its text only.
-    DocumentSource_clear();
     DocBuilder* builder = DocBuilder_new(anchor ? Anchor_parentOf(anchor) : nullptr, nullptr);
     if (!builder) {
         winmem_free(stream);

@@ -70,9 +70,9 @@ int romanDigits(unsigned number, char* out, int size, BOOL upper)
 
 CWinvindeDoc* cacheNewDocument()
 {
-    // The source is emptied when its stream starts (the parser, the plain
-    // text stream), not here: the HTML builder makes its document at the
-    // first element, after the parser has kept the text before it.
+    // The source is not emptied here but when the view starts a load: the
+    // HTML builder makes its document at the first element, after the
+    // parser has kept the text before it.
     return new (std::nothrow) CWinvindeDoc;
 }
 

@@ -576,8 +576,6 @@ Stream* SGMLParser_new(const HtmlDtd* dtd, Stream* target)
         winmem_free(parser);
         return nullptr;
     }
-    // A new page: the source window shows its text only.
-    DocumentSource_clear();
     parser->isa = &parserClass;
     parser->dtd = dtd;
     parser->actions = (const StructuredStreamClass*)target->isa;
