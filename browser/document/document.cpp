@@ -70,8 +70,9 @@ int romanDigits(unsigned number, char* out, int size, BOOL upper)
 
 CWinvindeDoc* cacheNewDocument()
 {
-    // A new page: the source window shows its text only.
-    DocumentSource_clear();
+    // The source is not emptied here but when the view starts a load: the
+    // HTML builder makes its document at the first element, after the
+    // parser has kept the text before it.
     return new (std::nothrow) CWinvindeDoc;
 }
 

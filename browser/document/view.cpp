@@ -9,6 +9,7 @@
 #include "loadstate.h"
 #include "services.h"
 #include "sgml.h"
+#include "viewcmds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,7 @@ BEGIN_MESSAGE_MAP(CWinvindeView, CScrollView)
     ON_WM_SETCURSOR()
     ON_MESSAGE(WM_VIEW_LOAD_INLINE_IMAGES, OnLoadInlineImages)
     ON_MESSAGE(WM_VIEW_DEFERRED_LOAD, OnDeferredLoad)
+    VIEW_COMMAND_ENTRIES
 END_MESSAGE_MAP()
 
 CWinvindeView::CWinvindeView()
@@ -82,7 +84,7 @@ CWinvindeView::CWinvindeView()
     CBitmap* sized = pending_.m_hObject ? &pending_ : &broken_;
     if (sized->m_hObject && sized->GetBitmap(&info))
         placeholderSize_ = CSize(info.bmWidth, info.bmHeight);
-    View_readRedrawTime();
+    redrawTime = View_readRedrawTime(Document_settingsFile());
 }
 
 CWinvindeView::~CWinvindeView()
@@ -96,6 +98,8 @@ CWinvindeView::~CWinvindeView()
             DestroyIcon(icon);
             icon = nullptr;
         }
+    delete sourceWindow;  // its window goes with it
+    sourceWindow = nullptr;
 }
 
 BOOL CWinvindeView::PreCreateWindow(CREATESTRUCTA& cs)

@@ -17,11 +17,9 @@ extern int16_t loadBusy;        // a load is being set up or runs: another is re
 extern HCURSOR currentCursor;   // the view's cursor; the wait cursor while a load runs
 extern int16_t loadToDiskMode;  // Options > Load To Disk Mode
 extern const char* referringAddress;  // the page a followed link is on, or null
+extern int32_t redrawTime;      // ms between repaints while pictures arrive; 0: after each
 // The address the running load asked for (empty when none).
 LPCSTR View_loadingAddress();
-extern uint16_t redrawTime;     // ms between repaints while images arrive; 0: after each one
-// redrawTime from [Main] Redraw Time (seconds, default 1.5).
-void View_readRedrawTime();
 
 class CWinvindeView;
 // The picture of `element` fetched now (0: it holds a decoded picture) or
@@ -106,6 +104,40 @@ public:
 
     // The lines in page order, for finding the first one of a band at once.
     const std::vector<LineNode*>& Lines() const { return lines_; }
+
+    // Commands, keys and cursor (viewcmds.cpp).
+    // One Find Next step of the Find dialog; the frame relays it.
+    void FindString(BOOL matchCase, LPCSTR text);
+    // The search starts at the top again (a new text, a new page).
+    void ResetFind();
+    // The Find dialog has gone: the view forgets it and its search place.
+    void FindClosed();
+    // The first file dropped on the frame, loaded as a file:/// address.
+    void OpenFileOrUrl(HDROP drop);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void OnReload();
+    void OnUpdateHasAddress(CCmdUI* pCmdUI);
+    void OnLoadToDisk();
+    void OnUpdateLoadToDisk(CCmdUI* pCmdUI);
+    void OnAutoloadImages();
+    void OnUpdateAutoloadImages(CCmdUI* pCmdUI);
+    void OnHome();
+    void OnUpdateHome(CCmdUI* pCmdUI);
+    void OnFind();
+    void OnUpdateFind(CCmdUI* pCmdUI);
+    void OnOpenUrl();
+    void OnOpenLocalFile();
+    void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
+    void OnAnchorCursor();
+    void OnUpdateAnchorCursor(CCmdUI* pCmdUI);
+    void OnCommand32820();
+    void OnFileSave();
+    void OnDocumentSource();
+    void OnShowNotice();
+    void OnExtendedNews();
+    void OnUpdateExtendedNews(CCmdUI* pCmdUI);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     int OnCreate(LPCREATESTRUCT lpcs);
     // Inline images, deferred loads and the mouse (viewimages.cpp,

@@ -20,15 +20,6 @@
 #include <new>
 #include <vector>
 
-uint16_t redrawTime = 1500;
-
-void View_readRedrawTime()
-{
-    char text[32] = "";
-    GetPrivateProfileStringA("Main", "Redraw Time", "1.5", text, sizeof text, Document_settingsFile());
-    double ms = ParseClampedFloat(text) * 1000.0;
-    redrawTime = ms >= 65535.0 ? (uint16_t)65535 : (uint16_t)ms;
-}
 
 namespace {
 

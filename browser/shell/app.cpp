@@ -2,6 +2,7 @@
 #include "wiring.h"
 #include "app.h"
 #include "ctl3d.h"
+#include "dialogs.h"
 #include "document.h"
 #include "doccache.h"
 #include "gopher.h"
@@ -73,6 +74,7 @@ BOOL CQorVindelApp::InitInstance()
     CMainFrame::KioskNoticeShown = FALSE;
     m_tempFiles.Empty();
     m_helpContext = 0;
+    Dialog_setHelpContext(0);
     Browser_wire();
 
     if (!CheckHelperDlls(m_hInstance, nullptr))
@@ -220,6 +222,12 @@ void CQorVindelApp::OnPrintMargins()
     SetDialogHelpContext(0);
 }
 
+void CQorVindelApp::SetDialogHelpContext(DWORD context)
+{
+    m_helpContext = context;
+    Dialog_setHelpContext(context);
+}
+
 void CQorVindelApp::OnHelpContents()
 {
     CMainFrame* frame = CMainFrame::Main();
@@ -230,6 +238,8 @@ void CQorVindelApp::OnHelpContents()
     HWND active = ::GetActiveWindow();
     if (view->findDialog && active && active == view->findDialog->m_hWnd)
         context = HELP_CONTEXT_FIND;
+    else if (Dialog_helpContext())
+        context = Dialog_helpContext();
     else if (m_helpContext)
         context = m_helpContext;
     WinHelp(context, HELP_CONTEXT);

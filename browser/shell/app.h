@@ -13,7 +13,8 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    void SetDialogHelpContext(DWORD context) { m_helpContext = context; }
+    // The context Help opens while a dialog runs (0: none).
+    void SetDialogHelpContext(DWORD context);
     // A file for an external viewer, deleted at exit.
     void RememberTempFile(LPCSTR name);
 

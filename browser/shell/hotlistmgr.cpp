@@ -5,7 +5,8 @@
 #include "hotlistres.h"
 #include "services.h"
 #include "support.h"
-#include "textentry.h"
+#include "dialogs.h"
+#include "dialogres.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,6 +13,8 @@
 #include "services.h"
 #include "startup.h"
 #include "view.h"
+#include "afxdlgs.h"
+#include "austream.h"
 #include "ztcomdlg.h"
 #include "funnel.h"
 
@@ -25,6 +27,8 @@ BOOL CMainFrame::KioskNoticeShown = FALSE;
 namespace {
 
 enum { STATUS_TIMER = 2 };
+
+const UINT kFindMessage = ::RegisterWindowMessageA(FINDMSGSTRINGA);
 
 const UINT kIndicators[] = {ID_SEPARATOR,       ID_INDICATOR_DISK, ID_INDICATOR_BUSY,
                             ID_INDICATOR_CAPS,  ID_INDICATOR_NUM,  ID_INDICATOR_SCRL};
@@ -82,6 +86,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_KEYDOWN()
     ON_WM_DROPFILES()
     ON_WM_PALETTECHANGED()
+    ON_REGISTERED_MESSAGE(kFindMessage, OnFindReplace)
+    ON_MESSAGE(MM_WOM_DONE, OnWaveDone)
     ON_COMMAND(ID_NAV_BACK, OnBack)
     ON_UPDATE_COMMAND_UI(ID_NAV_BACK, OnUpdateBack)
     ON_COMMAND(ID_NAV_FORWARD, OnForward)
@@ -252,6 +258,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         browserOptions.flags |= OPT_LOGO_ANIMATION;
     else
         browserOptions.flags &= ~OPT_LOGO_ANIMATION;
+    m_audioDlg.CreateHidden(this);
     RecalcLayout();
     LayoutBars();
     return 0;
@@ -447,9 +454,9 @@ void CMainFrame::DropWindowHistory(LPCSTR address)
 
 void CMainFrame::HistoryLoadStarts(LPCSTR address)
 {
-    // The user went back and loads that entry again: nothing new is seen.
-    if (m_recordHistory && m_historyPos && m_historyPos != m_history.GetTailPosition() && address &&
-        m_history.GetAt(m_historyPos) == address) {
+    // The user loads the entry shown again (a Reload, or the entry gone
+    // back to): nothing new is seen.
+    if (m_recordHistory && m_historyPos && address && m_history.GetAt(m_historyPos) == address) {
         m_recordHistory = FALSE;
         m_historyPaused = TRUE;
     }
@@ -641,12 +648,40 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT)
 
 void CMainFrame::OnDropFiles(HDROP hDropInfo)
 {
-    char name[MAX_PATH] = "";
-    UINT n = ::DragQueryFileA(hDropInfo, 0, name, sizeof name);
-    ::DragFinish(hDropInfo);
+    if (CWinvindeView* view = ActiveView())
+        view->OpenFileOrUrl(hDropInfo);
+    else
+        ::DragFinish(hDropInfo);
+}
+
+LRESULT CMainFrame::OnFindReplace(WPARAM, LPARAM lParam)
+{
+    CFindReplaceDialog* dialog = CFindReplaceDialog::GetNotifier(lParam);
     CWinvindeView* view = ActiveView();
-    if (n && view)
-        view->LoadDocument(Startup_fileAddress(name).c_str(), loadToDiskMode, FALSE, 0, nullptr);
+    if (!dialog || !view)
+        return 0;
+    if (dialog->IsTerminating()) {
+        if (view->findDialog == dialog)
+            view->FindClosed();
+        return 0;
+    }
+    if (dialog->FindNext()) {
+        CString text = dialog->GetFindString();
+        if (text != m_lastFind)
+            view->ResetFind();
+        m_lastFind = text;
+        view->FindString(dialog->MatchCase(), text);
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnWaveDone(WPARAM wParam, LPARAM)
+{
+    // A reset device reports its clip done too, after a newer clip may have
+    // started: only the clip playing now is stopped.
+    if ((HWAVEOUT)wParam == Sound_device())
+        m_audioDlg.OnStop();
+    return 0;
 }
 
 void CMainFrame::OnPaletteChanged(CWnd* pFocusWnd)

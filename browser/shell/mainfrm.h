@@ -6,6 +6,7 @@
 #pragma once
 #include "afxwin.h"
 #include "afxext.h"
+#include "audiodlg.h"
 #include "logo.h"
 
 #include <cstdint>
@@ -76,6 +77,7 @@ public:
     CLogoWnd m_logo;
     CSearchBar m_searchBar;
     BOOL m_kiosk = FALSE;
+    CAudioControlDlg m_audioDlg;
     static BOOL KioskNoticeShown;
 
     // Status texts painted at once (for the benchmark and the tests).
@@ -94,6 +96,11 @@ public:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnDropFiles(HDROP hDropInfo);
     void OnPaletteChanged(CWnd* pFocusWnd);
+    // The Find dialog's notifications: Find Next goes to the view, the
+    // dialog's end makes the view forget it.
+    LRESULT OnFindReplace(WPARAM wParam, LPARAM lParam);
+    // The wave device has played the clip.
+    LRESULT OnWaveDone(WPARAM wParam, LPARAM lParam);
     void OnBack();
     void OnForward();
     void OnUpdateBack(CCmdUI* pCmdUI);

@@ -1,6 +1,7 @@
 // Before windows.h: the engine brings in winsock2.h.
 #include "wiring.h"
 #include "app.h"
+#include "dialogs.h"
 #include "history.h"
 #include "mainfrm.h"
 #include "options.h"
@@ -54,7 +55,7 @@ LPCSTR emailAddress()
 
 bool Browser_fillsPart(LPCSTR part)
 {
-    for (LPCSTR filled : {"frame", "logo", "view loads", "application"})
+    for (LPCSTR filled : {"frame", "logo", "view loads", "application", "dialog", "audio window"})
         if (std::strcmp(part, filled) == 0)
             return true;
     return false;
@@ -122,6 +123,21 @@ EngineHooks Browser_wiring()
     hooks.file.saveFileDialog = View_saveFileDialog;
     hooks.net.viewLoading = [] { return (int)loadBusy; };
     hooks.gifAddress = View_loadingAddress;
+
+    // The dialogs.
+    hooks.access.PromptDlg_run = Dialogs_prompt;
+    hooks.ftp.loginDialog = Dialogs_ftpLogin;
+    hooks.payment.runDialog = Dialogs_payment;
+    hooks.sound.stopPlaying = [] {
+        if (CMainFrame* f = frame())
+            f->m_audioDlg.OnStop();
+        else
+            Sound_stop();
+    };
+    hooks.sound.showPlaying = [] {
+        if (CMainFrame* f = frame())
+            f->m_audioDlg.ShowPlaying();
+    };
 
     // The logo.
     hooks.format.logoNextFrame = logoNextFrame;

@@ -5,7 +5,8 @@
 #include "hotlistmenu.h"
 #include "hotlistmgr.h"
 #include "menuimportdlg.h"
-#include "textentry.h"
+#include "dialogs.h"
+#include "dialogres.h"
 #include "afxdlgs.h"
 #include "hotlist_testsupport.h"
 #include "qortest.h"
@@ -834,7 +835,7 @@ TEST(HotlistNamePrompt, AsksInTheTextEntryDialog)
     HotlistManager_setHooks(&hooks);
     std::vector<std::string> seen;
     qortest::DialogAnswerer answer([&](HWND dialog) {
-        HWND edit = GetDlgItem(dialog, IDC_TEXT_ENTRY_EDIT);
+        HWND edit = GetDlgItem(dialog, IDC_TEXT_ENTRY);
         seen.push_back(Text(dialog) + "|" + Text(edit) + (GetFocus() == edit ? "|focused" : "") +
                        (GetDlgItem(dialog, 157) ? "|help" : "") + (CentredOver(dialog, parent.m_hWnd) ? "|centred" : ""));
         SetWindowTextA(edit, "Typed name");

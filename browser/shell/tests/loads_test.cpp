@@ -173,10 +173,12 @@ TEST_F(Loads, ARedirectKeepsOnlyItsTarget)
     EXPECT_NE(DocCache_findByUrl(target.c_str(), 0), nullptr);
     EXPECT_EQ(History(), (std::vector<std::string>{"*" + target}));
     EXPECT_EQ(ComboText(frame->UrlCombo()), target);
-    // A refused authorization's own reply is no page either (no one
-    // answers the log-in prompt here).
+    // A refused authorization's own reply is no page either (the log-in
+    // prompt is cancelled).
     std::string refused = Base("http_cases") + "/auth/page.html";
+    qortest::DialogAnswerer cancel([](HWND dialog) { ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
     EXPECT_FALSE(Load(refused));
+    EXPECT_EQ(cancel.seen, 1);
     EXPECT_EQ(DocCache_findByUrl(refused.c_str(), 0), nullptr);
     EXPECT_EQ(Shown(), target);
 }
