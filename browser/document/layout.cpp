@@ -10,13 +10,16 @@
 #include "view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 namespace {
 
 LayoutStats g_stats;
+BOOL g_widthTables = TRUE;
 
 BOOL isBreakChar(char c)
 {
@@ -34,6 +37,21 @@ const long kFarthest = 0x3FFFFFFF;
 long Advance(long at, long by)
 {
     return (long)std::clamp<int64_t>((int64_t)at + by, -kFarthest, kFarthest);
+}
+
+// Whether the width GDI gives a run in the DC's font is the sum of the
+// widths of its characters: each byte one character and logical units the
+// device's own.
+BOOL additiveWidths(HDC dc)
+{
+    if (!dc || GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) != GM_COMPATIBLE || GetTextCharacterExtra(dc) != 0)
+        return FALSE;
+    CHARSETINFO charset = {};
+    CPINFO ansi = {}, font = {};
+    if (!TranslateCharsetInfo((DWORD*)(UINT_PTR)GetTextCharset(dc), &charset, TCI_SRCCHARSET))
+        return FALSE;
+    return GetCPInfo(CP_ACP, &ansi) && ansi.MaxCharSize == 1 && GetCPInfo(charset.ciACP, &font) &&
+           font.MaxCharSize == 1;
 }
 
 BOOL onlyWhiteSpace(const char* text, int length)
@@ -72,6 +90,11 @@ LayoutStats Layout_stats()
 void Layout_resetStats()
 {
     g_stats = LayoutStats{};
+}
+
+void Layout_useWidthTables(BOOL use)
+{
+    g_widthTables = use;
 }
 
 // Lines and items
@@ -330,6 +353,9 @@ private:
     void FinishLine();
     void Append(LineItem* line, long top, long bottom);
     void UseFont(HFONT font);
+    void SelectFont();
+    BOOL Known(unsigned char c);
+    BOOL FitRunByTable(const char* text, int length, int start, long room, int* runWidth, int* end);
     int Measure(const char* text, int length, int* height);
     void PlaceControl(CHyperTextObj* element);
     void PlaceImage(CHyperTextObj* element);
@@ -355,6 +381,24 @@ private:
     int lineHeight_ = 0;   // tmHeight + tmExternalLeading of the font in use
     int fontHeight_ = 0;   // tmHeight of the font in use: a line's least height
     int averageWidth_ = 8;
+
+    // A font of the pass with its sizes and the advance widths of its
+    // characters. Where a run's width is the sum of its characters' (a
+    // single-byte code page, no scaling) a line is fitted from the table
+    // instead of a round trip to the font engine per run; the widths are
+    // the DC's own, measured 32 characters at a time as they are needed.
+    struct PassFont {
+        HFONT font;
+        int lineHeight;
+        int height;
+        int averageWidth;
+        BOOL additive;
+        uint32_t measuredBlocks;   // bit n: characters 32n to 32n + 31
+        int widths[256];
+    };
+    std::vector<std::unique_ptr<PassFont>> fonts_;
+    PassFont* font_ = nullptr;     // the font in use
+    HFONT selected_ = nullptr;     // the font in the DC, as far as this pass knows
     long firstX_ = 0;      // where the element's first line starts
     long nextX_ = 0;       // where its further lines start
     std::vector<int> widths_;
@@ -362,18 +406,74 @@ private:
 
 void PageLayout::UseFont(HFONT font)
 {
-    if (!font)
+    // Selecting a font is a round trip to the font engine, and most
+    // elements ask again for the font already in use: a font is selected
+    // once for its sizes, and later only when the DC must measure with it.
+    if (!font || (font_ && font_->font == font))
         return;
-    const CWinvindeView::FontMetrics& metrics = view_->Metrics(dc_, font);
-    lineHeight_ = metrics.lineHeight;
-    fontHeight_ = metrics.height;
-    averageWidth_ = metrics.averageWidth;
+    PassFont* known = nullptr;
+    for (const auto& f : fonts_)
+        if (f->font == font)
+            known = f.get();
+    if (!known) {
+        auto made = std::make_unique<PassFont>();
+        std::memset((void*)made.get(), 0, sizeof *made);
+        const CWinvindeView::FontMetrics& metrics = view_->Metrics(dc_, font);
+        selected_ = font;
+        made->font = font;
+        made->lineHeight = metrics.lineHeight;
+        made->height = metrics.height;
+        made->averageWidth = metrics.averageWidth;
+        made->additive = g_widthTables && additiveWidths(dc_->m_hAttribDC);
+        known = made.get();
+        fonts_.push_back(std::move(made));
+    }
+    font_ = known;
+    lineHeight_ = known->lineHeight;
+    fontHeight_ = known->height;
+    averageWidth_ = known->averageWidth;
+}
+
+void PageLayout::SelectFont()
+{
+    if (font_ && selected_ != font_->font) {
+        dc_->SelectObject(font_->font);
+        selected_ = font_->font;
+    }
+}
+
+// Whether the width of `c` in the font in use is known, measuring its
+// block of 32 characters when it is not yet.
+BOOL PageLayout::Known(unsigned char c)
+{
+    const uint32_t block = 1u << (c >> 5);
+    if (font_->measuredBlocks & block)
+        return TRUE;
+    SelectFont();
+    char characters[32];
+    int ends[32];
+    const int first = c & ~31;
+    for (int i = 0; i < 32; ++i)
+        characters[i] = (char)(first + i);
+    SIZE size = {0, 0};
+    ++g_stats.extentCalls;
+    if (!dc_->GetTextExtentExPoint(characters, 32, 0, nullptr, ends, &size)) {
+        font_->additive = FALSE;
+        return FALSE;
+    }
+    for (int i = 0; i < 32; ++i)
+        font_->widths[first + i] = ends[i] - (i ? ends[i - 1] : 0);
+    font_->measuredBlocks |= block;
+    return TRUE;
 }
 
 void PageLayout::Append(LineItem* line, long top, long bottom)
 {
-    if (Visible(top, bottom))
+    if (Visible(top, bottom)) {
         view_->PaintLineItem(dc_, &view_->anchorRegions, &view_->imageRegions, line);
+        // Painting selects fonts of its own.
+        selected_ = nullptr;
+    }
     if (LineNode* node = LineList_append(view_->lineList, line, top, bottom))
         view_->lines_.push_back(node);
     else
@@ -392,6 +492,15 @@ void PageLayout::FinishLine()
 
 int PageLayout::Measure(const char* text, int length, int* height)
 {
+    if (!height && font_ && font_->additive) {
+        long width = 0;
+        int i = 0;
+        for (; i < length && Known((unsigned char)text[i]); ++i)
+            width += font_->widths[(unsigned char)text[i]];
+        if (i == length)
+            return (int)std::min<long>(width, INT_MAX);
+    }
+    SelectFont();
     ++g_stats.extentCalls;
     CSize size = dc_->GetTextExtent(text, length);
     if (height)
@@ -408,6 +517,10 @@ int PageLayout::FitRun(const char* text, int length, int start, long room, int* 
     *runWidth = 0;
     if (room < 0)
         return start;
+    int end = start;
+    if (font_ && font_->additive && FitRunByTable(text, length, start, room, runWidth, &end))
+        return end;
+    SelectFont();
     long guess = room / averageWidth_ * 2 + 32;
     for (;;) {
         int count = (int)std::min<long>(length - start, guess);
@@ -439,6 +552,37 @@ int PageLayout::FitRun(const char* text, int length, int start, long room, int* 
         *runWidth = end > start ? widths_[end - start - 1] : 0;
         return end;
     }
+}
+
+// FitRun from the table of widths: the same end and width as measuring the
+// rest of the text would give. FALSE when a width could not be measured.
+BOOL PageLayout::FitRunByTable(const char* text, int length, int start, long room, int* runWidth, int* end)
+{
+    const int* widths = font_->widths;
+    long width = 0;       // of text[start..b), every prefix of which fits
+    long endWidth = 0;
+    *end = start;
+    for (int b = start;; ++b) {
+        if (b == length) {
+            *end = length;
+            endWidth = width;
+            break;
+        }
+        const unsigned char c = (unsigned char)text[b];
+        if (!Known(c))
+            return FALSE;
+        const long next = width + widths[c];
+        // A blank ends a candidate run, whose own width it joins.
+        if (isBreakChar(text[b])) {
+            *end = b + 1;
+            endWidth = next;
+        }
+        if (next > room)
+            break;
+        width = next;
+    }
+    *runWidth = *end > start ? (int)std::min<long>(endWidth, INT_MAX) : 0;
+    return TRUE;
 }
 
 void PageLayout::Wrap(CHyperTextObj* element, const char* text, int length)
@@ -563,6 +707,7 @@ void PageLayout::PlaceText(CHyperTextObj* element, CHyperTextObj* following)
         x_ = nextX_;
     } else if (style_) {
         // Preformatted: one run, tabs at the default stops.
+        SelectFont();
         ++g_stats.extentCalls;
         CSize size = dc_->GetTabbedTextExtent(text, length, 0, nullptr);
         Line_addText(text, length, x_, y_, element, style_, line_, size.cx, fontHeight_);

@@ -79,3 +79,7 @@ struct LayoutStats {
 };
 LayoutStats Layout_stats();
 void Layout_resetStats();
+// Lines are fitted from tables of character widths where a font's widths
+// add up (the default); off, every run is measured by the DC, so that a
+// test can compare the two.
+void Layout_useWidthTables(BOOL use);

@@ -293,6 +293,102 @@ TEST_F(Layout, PagesLayOutAsTheirMarkupSays)
     }
 }
 
+// Every line of the view as text: its band, then each item's place, size
+// and run.
+std::vector<std::string> LineDump(const std::vector<LineView>& lines)
+{
+    std::vector<std::string> out;
+    for (const LineView& line : lines) {
+        std::string text = std::to_string(line.top) + "-" + std::to_string(line.bottom) + ":";
+        for (const LineItem* item : line.items) {
+            text += " [" + std::to_string(item->x) + "," + std::to_string(item->y) + " w" + std::to_string(item->width) +
+                    " " + std::to_string(item->bounds.left) + "-" + std::to_string(item->bounds.right) + " ";
+            if (item->text)
+                text += "\"" + std::string(item->text, item->length) + "\"";
+            text += "]";
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Lines fitted from tables of character widths are the lines that measuring
+// every run with the DC gives: real pages and bytes above 127 in the faces
+// the suite installs, bold, italic and underlined links among them, at
+// widths that break lines in other places.
+TEST_F(Layout, WidthTablesBreakLinesAsMeasuringEveryRunDoes)
+{
+    struct Restore {
+        ~Restore() { Layout_useWidthTables(TRUE); }
+    } restore;
+    std::string settings;
+    for (LPCSTR name : Style_names) {
+        std::string style = name;
+        std::string face = style.rfind("Heading", 0) == 0 ? "Liberation Sans" : "Liberation Serif";
+        int height = style.rfind("Heading", 0) == 0 ? -28 + 2 * (style.back() - '1') : -16;
+        if (style == "Example" || style == "Preformatted" || style == "Listing") {
+            face = "Liberation Mono";
+            height = -13;
+        }
+        settings += "[" + style + " Font]\r\nFaceName=" + face + "\r\nHeight=" + std::to_string(height) + "\r\n";
+        if (style.rfind("Heading", 0) == 0)
+            settings += "Weight=700\r\n";
+        if (style == "Address")
+            settings += "Italic=1\r\n";
+    }
+    qortest::WriteFile(Document_settingsFile(), settings);
+    browserOptions.flags |= OPT_ANCHOR_UNDERLINE;
+
+    std::string bytes;
+    for (int c = 128; c < 256; ++c)
+        bytes += (char)c + std::string(c % 7 == 0 ? " " : "");
+    std::vector<std::pair<std::string, std::string>> pages = {
+        {"bytes", "<H1>Caf\xE9 \x93quoted\x94 \x96 na\xEFve</H1><P>" + bytes + " <B>bold " + bytes + "</B> <I>" +
+                      bytes + "</I> <A HREF=x>" + bytes + "</A> " + std::string(300, 'w') + " end" +
+                      "<PRE>tab\there\tand\x80there</PRE><ADDRESS>an address at the end</ADDRESS>"},
+    };
+    for (LPCSTR file : {"Z:\\usr\\share\\doc\\maint-guide\\html\\dreq.en.html",
+                        "Z:\\usr\\share\\doc\\debian\\FAQ\\pkg-basics.en.html"}) {
+        std::string html = qortest::ReadFile(file);
+        ASSERT_FALSE(html.empty()) << file << " is not installed (run ./qor setup)";
+        pages.push_back({file, html});
+    }
+    for (const auto& page : pages) {
+        CWinvindeDoc* doc = Build(page.second);
+        ASSERT_TRUE(doc) << page.first;
+        for (int width : {233, 517, 1009}) {
+            SCOPED_TRACE(page.first + " at " + std::to_string(width));
+            // Both passes with the scroll bar the first one brought.
+            ASSERT_TRUE(Show(doc, width, 300));
+            Paint();
+            auto pass = [&](BOOL tables, long* calls) {
+                Layout_useWidthTables(tables);
+                view->layoutWidth = -1;
+                Layout_resetStats();
+                Paint();
+                *calls = Layout_stats().extentCalls;
+                return LineDump(Lines());
+            };
+            long measuredCalls = 0, fittedCalls = 0;
+            std::vector<std::string> measured = pass(FALSE, &measuredCalls);
+            std::vector<std::string> fitted = pass(TRUE, &fittedCalls);
+            ASSERT_GT(measured.size(), 3u);
+            EXPECT_EQ(fitted.size(), measured.size());
+            for (size_t i = 0; i < std::min(fitted.size(), measured.size()); ++i)
+                if (fitted[i] != measured[i]) {
+                    ADD_FAILURE() << "line " << i << "\n measured: " << measured[i] << "\n   fitted: " << fitted[i];
+                    break;
+                }
+            // On a long page the tables cost a fraction of the measurings.
+            if (measuredCalls > 300) {
+                EXPECT_LT(fittedCalls * 5, measuredCalls);
+            }
+        }
+        CloseView();
+        DocCache_deleteAll();
+    }
+}
+
 TEST(ListNumbers, MarkersCarryTheListNumberingAndAFullStop)
 {
     struct Case {
