@@ -4,8 +4,11 @@
 #include "records.h"
 #include "winmem.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 const LPCSTR Style_names[STYLE_COUNT] = {
     "Normal", "Heading1", "Heading2", "Heading3", "Heading4", "Heading5", "Heading6", "Heading7",
@@ -52,6 +55,124 @@ void replaceFont(HFONT* slot, HFONT font)
         DeleteObject(*slot);
     *slot = font;
 }
+
+// One section of the settings file read at once. Every profile call opens
+// the file afresh under Wine, and a font has nine keys. A key the section
+// lacks gives its default; a plain value (no quotes, a short text, a
+// decimal number) is answered from the copy; anything else is asked of the
+// profile functions themselves, so the answers are theirs.
+class SectionReader {
+public:
+    SectionReader(LPCSTR section, LPCSTR file) : section_(section), file_(file)
+    {
+        for (DWORD size = 4096; size <= (1u << 20); size *= 4) {
+            text_.assign(size, '\0');
+            DWORD n = GetPrivateProfileSectionA(section, text_.data(), size, file);
+            if (n + 2 < size) {
+                complete_ = TRUE;
+                return;
+            }
+        }
+    }
+
+    DWORD String(LPCSTR key, LPCSTR fallback, LPSTR buffer, DWORD size)
+    {
+        const size_t fallbackLength = std::strlen(fallback);
+        BOOL plainFallback = fallbackLength < size && (fallbackLength == 0 || fallback[fallbackLength - 1] != ' ');
+        const char* value = nullptr;
+        switch (Find(key, &value)) {
+        case ABSENT:
+            if (!plainFallback)
+                break;
+            std::memcpy(buffer, fallback, fallbackLength + 1);
+            return (DWORD)fallbackLength;
+        case PLAIN:
+            if (std::strlen(value) >= size)
+                break;
+            std::strcpy(buffer, value);
+            return (DWORD)std::strlen(value);
+        default:
+            break;
+        }
+        return GetPrivateProfileStringA(section_, key, fallback, buffer, size, file_);
+    }
+
+    int Int(LPCSTR key, int fallback)
+    {
+        const char* value = nullptr;
+        switch (Find(key, &value)) {
+        case ABSENT:
+            return fallback;
+        case PLAIN: {
+            const char* digits = value + (*value == '-');
+            size_t n = std::strlen(digits);
+            if (n >= 1 && n <= 9 && std::strspn(digits, "0123456789") == n && (digits[0] != '0' || n == 1))
+                return std::atoi(value);
+            break;
+        }
+        default:
+            break;
+        }
+        return (int)GetPrivateProfileIntA(section_, key, fallback, file_);
+    }
+
+private:
+    enum Found { ABSENT, PLAIN, ASK };
+
+    static BOOL blank(char c) { return c == ' ' || c == '\t'; }
+
+    // Whether `name` (not ended by a zero) is `key`, blanks around it aside;
+    // names beyond ASCII may fold to a key in ways only the profile
+    // functions know, and count as `key`.
+    static BOOL sameKey(const char* name, size_t length, LPCSTR key)
+    {
+        while (length > 0 && blank(*name))
+            ++name, --length;
+        while (length > 0 && blank(name[length - 1]))
+            --length;
+        if (std::strlen(key) != length)
+            return FALSE;
+        for (size_t i = 0; i < length; ++i) {
+            unsigned char a = (unsigned char)name[i], b = (unsigned char)key[i];
+            if (a >= 0x80 || b >= 0x80)
+                return TRUE;
+            if (std::tolower(a) != std::tolower(b))
+                return FALSE;
+        }
+        return TRUE;
+    }
+
+    Found Find(LPCSTR key, const char** value) const
+    {
+        if (!complete_)
+            return ASK;
+        for (const char* entry = text_.data(); *entry; entry += std::strlen(entry) + 1) {
+            const char* equals = std::strchr(entry, '=');
+            const size_t nameLength = equals ? (size_t)(equals - entry) : std::strlen(entry);
+            if (!sameKey(entry, nameLength, key))
+                continue;
+            // The first entry of the name is the one the profile functions
+            // read; only a plain one is answered here.
+            BOOL foreign = FALSE;
+            for (size_t i = 0; i < nameLength; ++i)
+                foreign = foreign || (unsigned char)entry[i] >= 0x80;
+            if (!equals || foreign || std::strlen(key) != nameLength)
+                return ASK;
+            const char* text = equals + 1;
+            const size_t length = std::strlen(text);
+            if (length == 0 || blank(text[0]) || blank(text[length - 1]) || text[0] == '"' || text[0] == '\'')
+                return ASK;
+            *value = text;
+            return PLAIN;
+        }
+        return ABSENT;
+    }
+
+    LPCSTR section_;
+    LPCSTR file_;
+    std::vector<char> text_;
+    BOOL complete_ = FALSE;
+};
 
 } // namespace
 
@@ -133,16 +254,16 @@ void Style_loadFont(LOGFONTA* logFont, LPCSTR name)
     std::memset(logFont, 0, sizeof *logFont);
     char section[96];
     std::snprintf(section, sizeof section, "%s Font", name ? name : "");
-    GetPrivateProfileStringA(section, "FaceName", "Courier", logFont->lfFaceName, LF_FACESIZE,
-                             Document_settingsFile());
-    logFont->lfHeight = readInt(section, "Height", 0);
-    logFont->lfWidth = readInt(section, "Width", 0);
-    logFont->lfPitchAndFamily = (BYTE)readInt(section, "PitchAndFamily", 0);
-    logFont->lfCharSet = (BYTE)readInt(section, "CharSet", 0);
-    logFont->lfEscapement = readInt(section, "Escapement", 0);
-    logFont->lfWeight = readInt(section, "Weight", 400);
-    logFont->lfItalic = (BYTE)readInt(section, "Italic", 0);
-    logFont->lfUnderline = (BYTE)readInt(section, "Underline", 0);
+    SectionReader keys(section, Document_settingsFile());
+    keys.String("FaceName", "Courier", logFont->lfFaceName, LF_FACESIZE);
+    logFont->lfHeight = keys.Int("Height", 0);
+    logFont->lfWidth = keys.Int("Width", 0);
+    logFont->lfPitchAndFamily = (BYTE)keys.Int("PitchAndFamily", 0);
+    logFont->lfCharSet = (BYTE)keys.Int("CharSet", 0);
+    logFont->lfEscapement = keys.Int("Escapement", 0);
+    logFont->lfWeight = keys.Int("Weight", 400);
+    logFont->lfItalic = (BYTE)keys.Int("Italic", 0);
+    logFont->lfUnderline = (BYTE)keys.Int("Underline", 0);
     logFont->lfStrikeOut = 0;
     logFont->lfQuality = PROOF_QUALITY;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -203,6 +204,73 @@ TEST_F(StyleTest, SheetsOfTheirOwn)
     // The process-wide sheet survives a clear that asks to free it.
     StyleSheet_clear(StyleSheet_get(), 1);
     EXPECT_STREQ(StyleSheet_get()->name, "default");
+}
+
+// A font section read at once answers as the profile functions answer key
+// by key, whatever the file holds: other cases, blanks, quotes, empty and
+// repeated keys, numbers that are not plain, names cut to the face's size,
+// a second section of the same name and a section larger than one read.
+TEST_F(StyleTest, FontSectionsReadAtOnceAnswerAsTheProfileFunctions)
+{
+    auto byKey = [](LPCSTR section) {
+        LOGFONTA f = {};
+        GetPrivateProfileStringA(section, "FaceName", "Courier", f.lfFaceName, LF_FACESIZE, g_settings.c_str());
+        auto n = [&](LPCSTR key, int fallback) { return (int)GetPrivateProfileIntA(section, key, fallback, g_settings.c_str()); };
+        f.lfHeight = n("Height", 0);
+        f.lfWidth = n("Width", 0);
+        f.lfPitchAndFamily = (BYTE)n("PitchAndFamily", 0);
+        f.lfCharSet = (BYTE)n("CharSet", 0);
+        f.lfEscapement = n("Escapement", 0);
+        f.lfWeight = n("Weight", 400);
+        f.lfItalic = (BYTE)n("Italic", 0);
+        f.lfUnderline = (BYTE)n("Underline", 0);
+        f.lfQuality = PROOF_QUALITY;
+        return f;
+    };
+    std::string many;
+    for (int i = 0; i < 600; ++i)
+        many += "Filler" + std::to_string(i) + "=" + std::string(20, 'x') + "\r\n";
+    const std::string sections[] = {
+        "FaceName=Liberation Sans\r\nHeight=-13\r\nWidth=6\r\nWeight=700\r\nItalic=1\r\nUnderline=1\r\n"
+        "CharSet=0\r\nPitchAndFamily=34\r\nEscapement=900\r\n",
+        "facename=Liberation Mono\r\nHEIGHT=-20\r\nweight=300\r\n",
+        "FaceName =  Liberation Serif  \r\n  Height = -17 \r\nWeight\t=\t600\r\n",
+        "FaceName=\"Liberation Serif\"\r\nHeight=\"12\"\r\nWidth='7'\r\nWeight=\"500\r\n",
+        "FaceName=\r\nHeight=\r\nWeight=\r\n",
+        "Height=5\r\nHeight=7\r\nFaceName=First\r\nFaceName=Second\r\n",
+        "Height\r\nFaceName\r\n;Weight=900\r\n",
+        "Height=12px\r\nWidth=0x10\r\nWeight=+650\r\nItalic=010\r\nEscapement=99999999999\r\nCharSet=-\r\n"
+        "Underline=-0\r\nPitchAndFamily= 2\r\n",
+        "FaceName=" + std::string(60, 'L') + "\r\nHeight=-2147483648\r\nWidth=4294967295\r\n",
+        "FaceName=" + std::string(31, 'M') + "\r\nWeight=1000000000\r\n",
+        "H\xE9ight=5\r\nHeight=9\r\nFaceN\xE4me=x\r\n",
+        many + "FaceName=Liberation Mono\r\nHeight=-11\r\n",
+        "",
+    };
+    for (const std::string& body : sections) {
+        SCOPED_TRACE(body.substr(0, 120));
+        Settings("[Main]\r\nHeight=1\r\n[Normal Font]\r\n" + body + "[Other]\r\nWeight=800\r\n[normal font]\r\nWidth=3\r\nWeight=100\r\n");
+        LOGFONTA read = {};
+        Style_loadFont(&read, "Normal");
+        const LOGFONTA expected = byKey("Normal Font");
+        EXPECT_STREQ(read.lfFaceName, expected.lfFaceName);
+        EXPECT_EQ(read.lfHeight, expected.lfHeight);
+        EXPECT_EQ(read.lfWidth, expected.lfWidth);
+        EXPECT_EQ(read.lfWeight, expected.lfWeight);
+        EXPECT_EQ(read.lfEscapement, expected.lfEscapement);
+        EXPECT_EQ(read.lfItalic, expected.lfItalic);
+        EXPECT_EQ(read.lfUnderline, expected.lfUnderline);
+        EXPECT_EQ(read.lfCharSet, expected.lfCharSet);
+        EXPECT_EQ(read.lfPitchAndFamily, expected.lfPitchAndFamily);
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
+    }
+    // No section at all: every default.
+    Settings("[Main]\r\nHeight=1\r\n");
+    LOGFONTA read = {};
+    Style_loadFont(&read, "Heading3");
+    EXPECT_STREQ(read.lfFaceName, "Courier");
+    EXPECT_EQ(read.lfWeight, 400);
+    EXPECT_EQ(read.lfHeight, 0);
 }
 
 TEST(DocumentHooksTest, DefaultSettingsFile)
