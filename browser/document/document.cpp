@@ -1,6 +1,7 @@
 #include "document.h"
 #include "builder.h"
 #include "doccache.h"
+#include "forms.h"
 #include "anchor.h"
 #include "records.h"
 #include "sgml.h"
@@ -592,7 +593,7 @@ void CWinvindeDoc::PutText(LPCSTR value)
 }
 
 void CWinvindeDoc::AppendImage(LPCSTR src, int alignment, BOOL map, LPCSTR alt, ParentAnchor* imageAnchor,
-                               CInputElement* form, LPCSTR name)
+                               CInputForm* form, LPCSTR name)
 {
     CMyImage* image = new (std::nothrow) CMyImage;
     if (!image)
@@ -640,6 +641,17 @@ void CWinvindeDoc::AppendImage(LPCSTR src, int alignment, BOOL map, LPCSTR alt, 
             image->altElement = altElement;
         }
     }
+}
+
+void CWinvindeDoc::AppendFormElement(CInputElement* input)
+{
+    CHyperTextObj* element = FreshElement(FRESH_PLAIN, TRUE);
+    if (!element)
+        return;
+    element->SetStyle(currentStyle);
+    element->kind = ELEMENT_FORM;
+    element->SetHref(currentAnchor);
+    element->object = input;
 }
 
 void CWinvindeDoc::BeginForm(LPCSTR action, int method, int enctype)

@@ -13,6 +13,7 @@ struct ParentAnchor;
 struct DocBuilder;
 struct DocCacheHooks;
 class CInputElement;
+class CInputForm;
 class CWinvindeDoc;
 
 
@@ -119,7 +120,7 @@ public:
     POINT displaySize = {0, 0};
     CHyperTextObj* altElement = nullptr;
     uint16_t fetchResult = 0;
-    CInputElement* formElement = nullptr;
+    CInputForm* formElement = nullptr;   // the form an image input submits
     CString inputName;
     uint16_t inPage = 0;
     uint16_t bitmapKind = 3;
@@ -162,7 +163,9 @@ public:
     void PutCharacter(int ch);
     void PutText(LPCSTR value);
     void AppendImage(LPCSTR src, int alignment, BOOL map, LPCSTR alt, ParentAnchor* imageAnchor,
-                     CInputElement* form, LPCSTR name);
+                     CInputForm* form, LPCSTR name);
+    // A form field's element: kind 3 in the current style and anchor.
+    void AppendFormElement(CInputElement* input);
     void BeginForm(LPCSTR action, int method, int enctype);
     int AddFormField(int type, LPCSTR name, LPCSTR value, int checked, int size, int maxlength, int alignment);
     void PutFieldCharacter(int ch);

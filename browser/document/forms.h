@@ -1,17 +1,99 @@
-// A field of a fill-out form, as far as layout and painting place it.
+// The fill-out forms of a page: each FORM with its fields in document
+// order, as the document builder records them.
 #pragma once
 #include "afxwin.h"
 
 #include <cstdint>
 
-class CInputElement : public CCmdTarget {
+class CWinvindeDoc;
+class CInputForm;
+
+// Control type codes.
+enum {
+    FIELD_TEXT = 0,
+    FIELD_PASSWORD = 1,
+    FIELD_CHECKBOX = 2,
+    FIELD_RADIO = 3,
+    FIELD_SUBMIT = 4,
+    FIELD_RESET = 5,
+    FIELD_SELECT = 6,
+    FIELD_DROPDOWN = 7,
+    FIELD_LISTBOX = 8,
+    FIELD_TEXTAREA = 9,
+    FIELD_OPTION = 10,
+    FIELD_IMAGE = 11,
+    FIELD_SEARCH = 12,
+    FIELD_HIDDEN = 13,
+};
+// Encoding types and methods.
+enum { ENCTYPE_NONE = 0, ENCTYPE_URLENCODED = 1, ENCTYPE_MULTIPART = 2, ENCTYPE_TEXT = 3, ENCTYPE_NEW1 = 4,
+       ENCTYPE_NEW2 = 5 };
+enum { FORM_GET = 0, FORM_POST = 1 };
+
+// Put into optionTexts before the text of each selected option.
+extern const char kNextOptionSelected[];
+
+// A name/value pair; `type` is a submit button's control id.
+class FormValue : public CObject {
+    DECLARE_DYNCREATE(FormValue)
 public:
+    FormValue() = default;
+    FormValue(int id, LPCSTR n, LPCSTR v) : type((uint16_t)id), name(n), value(v) {}
+    uint16_t type = 0;
+    CString name;
+    CString value;
+};
+
+class CInputElement : public CCmdTarget {
+    DECLARE_DYNCREATE(CInputElement)
+public:
+    CInputElement() = default;
+    ~CInputElement() override;
+
+    BOOL IsCreated() const { return state > 0; }
+
+    CInputForm* form = nullptr;
     uint16_t type = 0;     // control type code; 13 is a hidden field
     int32_t width = 0;     // size of the control once made; 0 for hidden fields
     int32_t height = 0;
     int32_t x = -1;        // where painting last put it; -1 when not placed
     int32_t y = -1;
+    CString* name = nullptr;
+    CString* value = nullptr;
+    CWnd* control = nullptr;
+    CStringList optionTexts{10};
+    CStringList optionValues{10};
+    int16_t checked = 0;   // CHECKED; for a SELECT, MULTIPLE
+    int16_t size = 0;      // SIZE, or a text area's COLS
+    int16_t maxLength = -1;  // MAXLENGTH (-1 none), or a text area's ROWS
+    int32_t longestOption = 0;
     int16_t state = 0;     // 0 never shown, 1 its control exists, -1 destroyed
 
-    BOOL IsCreated() const { return state > 0; }
+    LPCSTR Name() const { return name ? (LPCSTR)*name : ""; }
+    LPCSTR Value() const { return value ? (LPCSTR)*value : ""; }
 };
+
+// CCmdTarget, so that the view can route its controls' commands here.
+class CInputForm : public CCmdTarget {
+    DECLARE_DYNCREATE(CInputForm)
+public:
+    CInputForm() = default;
+    ~CInputForm() override;
+
+    CString* action = nullptr;
+    CString fieldText;
+    uint16_t method = FORM_GET;
+    uint16_t enctype = ENCTYPE_NONE;
+    int16_t resetId = -1;
+    CObList submitButtons{10};  // FormValue: {control id, NAME, VALUE}
+    CObList elements{10};       // CInputElement, in document order
+    CObList radioButtons{10};
+
+    LPCSTR Action() const { return action ? (LPCSTR)*action : ""; }
+};
+
+// The document builder's form operations, for the document's frame hooks.
+void Forms_beginForm(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);
+int Forms_addFormField(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,
+                       int maxLength, int align);
+void Forms_putFieldCharacter(CWinvindeDoc* doc, int ch);

@@ -2,6 +2,7 @@
 #include "wiring.h"
 #include "app.h"
 #include "dialogs.h"
+#include "forms.h"
 #include "history.h"
 #include "mainfrm.h"
 #include "options.h"
@@ -163,6 +164,11 @@ EngineHooks Browser_wiring()
         if (CQorVindelApp* app = Browser_app())
             app->LogTiming("layout", doc ? doc->GetAddress() : nullptr);
     };
+
+    // The forms of a page.
+    hooks.documentFrame.BeginForm = Forms_beginForm;
+    hooks.documentFrame.AddFormField = Forms_addFormField;
+    hooks.documentFrame.PutFieldCharacter = Forms_putFieldCharacter;
 
     // The Hotlists window's needs of the frame, the view and the application.
     hooks.hotlists = Browser_hotlistHooks();

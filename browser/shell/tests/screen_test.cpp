@@ -2,8 +2,11 @@
 // display, and handled from outside with xdotool: the welcome page, typed
 // addresses, Back and Forward on the tool bar, the History window, a page
 // that trickles in while the logo turns and is clicked, and a close refused
-// during a transfer; a page previewed as printed, and the print margins set.
-// Pages come from Python's http.server and the trickle server on loopback.
+// during a transfer; a page previewed as printed, and the print margins set;
+// a link followed, looked ahead at, copied and dragged, Reload and Find from
+// the keyboard, and a name and password typed for a protected page.
+// Pages come from Python's http.server, httpcases.py and the trickle server
+// on loopback.
 #include "afxres.h"
 #include "qorvdlres.h"
 #include "qortest.h"
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,6 +233,45 @@ protected:
         ASSERT_EQ(qortest::Xdotool("key " + keys), 0);
     }
 
+    // The screen rectangle of the view, the pane a page is drawn in.
+    RECT View() const
+    {
+        RECT r = {};
+        GetWindowRect(GetDlgItem(frame, AFX_IDW_PANE_FIRST), &r);
+        return r;
+    }
+
+    static std::string Crop(const RECT& r)
+    {
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+               std::to_string(r.left) + "+" + std::to_string(r.top);
+    }
+
+    // How many pixels of `colour` a screenshot has inside `r`.
+    static long Pixels(const std::string& shot, const RECT& r, const std::string& colour)
+    {
+        std::string out;
+        qortest::RunHost("convert " + qortest::ShellQuote(shot) + " -crop " + Crop(r) + " +repage -fill black +opaque '" +
+                             colour + "' -fill white -opaque '" + colour + "' -format '%[fx:mean*w*h]' info:",
+                         &out);
+        return std::lround(std::atof(out.c_str()));
+    }
+
+    // The box around the pixels of `colour` inside `r`, in screen
+    // coordinates; empty when there are none.
+    static RECT Painted(const std::string& shot, const RECT& r, const std::string& colour)
+    {
+        std::string out;
+        qortest::RunHost("convert " + qortest::ShellQuote(shot) + " -crop " + Crop(r) + " +repage -fill black +opaque '" +
+                             colour + "' -fill white -opaque '" + colour + "' -bordercolor black -border 1 -format '%@' info:",
+                         &out);
+        int w = 0, h = 0, x = 0, y = 0;
+        RECT box = {};
+        if (Pixels(shot, r, colour) > 0 && std::sscanf(out.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) == 4)
+            box = RECT{r.left + x - 1, r.top + y - 1, r.left + x - 1 + w, r.top + y - 1 + h};
+        return box;
+    }
+
     std::string Margin(const char* key)
     {
         char text[64] = "";
@@ -245,9 +289,19 @@ TEST_F(Browser, APersonBrowsesBackAndForthAndClosesTheWindow)
     std::string welcome = qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\html\\welcome.htm";
     StartBrowser(welcome);
     bool welcomed = TitleBecomes("Welcome to QOR Vindel");
-    qortest::Screenshot("browser_welcome");
     ASSERT_TRUE(welcomed) << Text(titleCombo);
     EXPECT_EQ(Text(frame), "QOR Vindel");
+    // The globe is drawn from its own pixels: its sky and hills in the view,
+    // which the placeholder bitmap has none of.
+    long sky = 0, hills = 0;
+    qortest::PumpUntil([&] {
+        std::string shot = qortest::Screenshot("browser_welcome");
+        sky = Pixels(shot, View(), "#00FFFF");
+        hills = Pixels(shot, View(), "#008000");
+        return sky >= 11000 && hills >= 4500;
+    }, 5000);
+    EXPECT_GE(sky, 11000);
+    EXPECT_GE(hills, 4500);
 
     std::vector<std::string> pages = {Page("a.html", "Page A"), Page("b.html", "Page B"), Page("c.html", "Page C"),
                                       Page("d.html", "Page D")};
@@ -296,6 +350,8 @@ TEST_F(Browser, APersonBrowsesBackAndForthAndClosesTheWindow)
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
     qortest::Screenshot("browser_history");
     PostMessageA(history, WM_COMMAND, IDC_HISTORY_CLOSE, 0);
+    // Gone before the next address is typed, or the keys may reach it.
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(history) || !IsWindowVisible(history); }));
 
     // A page that trickles in: the logo turns; a click on it ends the load.
     Type(slow);
@@ -500,6 +556,133 @@ TEST_F(Browser, APageAddedToANewHotlistIsOnItsMenuAfterARestart)
     qortest::Screenshot("hotlist_menu_open");
     ASSERT_EQ(qortest::Xdotool("key Return"), 0);
     EXPECT_TRUE(TitleBecomes("Hot Page")) << Text(titleCombo);
+}
+
+// What the display's clipboard holds as text, as another X program reads it.
+std::string Clipboard()
+{
+    std::string out;
+    if (qortest::RunHost("timeout 3 xclip -o -selection clipboard", &out, 5000) != 0)
+        return "(nothing)";
+    return out;
+}
+
+// How many requests of `method` for `path` the server's log has.
+int Logged(const char* server, const std::string& method, const std::string& path)
+{
+    std::string log = qortest::ReadFile(qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\" + server + "\\log");
+    std::string wanted = "\"" + method + " " + path + " ";
+    int n = 0;
+    for (size_t at = log.find(wanted); at != std::string::npos; at = log.find(wanted, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Browser, APersonFollowsFindsCopiesAndDragsALink)
+{
+    qortest::WriteFile(www + "screen_target.html", "<HTML><HEAD><TITLE>Target</TITLE></HEAD><BODY>Arrived.</BODY></HTML>");
+    // The query in mixed case: a lookahead asks for the address lower-cased.
+    const std::string href = base + "screen_target.html?Q=AbC";
+    qortest::WriteFile(www + "screen_links.html", "<HTML><HEAD><TITLE>Links</TITLE></HEAD><BODY><H1><A HREF=\"" + href +
+                                                      "\">Follow this link</A></H1><P>A zephyr blew once.</BODY></HTML>");
+    const std::string page = base + "screen_links.html";
+    StartBrowser(page);
+    ASSERT_TRUE(TitleBecomes("Links")) << Text(titleCombo);
+
+    // The link is where the anchor colour is painted.
+    RECT box = {};
+    ASSERT_TRUE(qortest::PumpUntil([&] {
+        box = Painted(qortest::Screenshot("browser_links"), View(), "#0000FF");
+        return box.right - box.left > 40;
+    }, 5000));
+    const POINT link = {box.left + 10, (box.top + box.bottom) / 2};
+    const std::string at = std::to_string(link.x) + " " + std::to_string(link.y);
+
+    // A click follows it; B comes back.
+    Click(link);
+    ASSERT_TRUE(TitleBecomes("Target")) << Text(titleCombo);
+    EXPECT_EQ(Text(urlCombo), href);
+    qortest::Screenshot("browser_link_followed");
+    ASSERT_EQ(qortest::Xdotool("key b"), 0);
+    ASSERT_TRUE(TitleBecomes("Links")) << Text(titleCombo);
+
+    // R asks the server once more, and only once.
+    const int before = Logged("http_files", "GET", "/screen_links.html");
+    ASSERT_GE(before, 1);
+    ASSERT_EQ(qortest::Xdotool("key r"), 0);
+    EXPECT_TRUE(qortest::PumpUntil([&] { return Logged("http_files", "GET", "/screen_links.html") > before; }, 5000));
+    ASSERT_TRUE(TitleBecomes("Links")) << Text(titleCombo);
+    qortest::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Logged("http_files", "GET", "/screen_links.html"), before + 1);
+
+    // Ctrl+click: a HEAD for the lower-cased address, its head in a box; the page stays.
+    ASSERT_EQ(qortest::Xdotool("mousemove " + at + " keydown ctrl click 1 keyup ctrl"), 0);
+    EXPECT_TRUE(qortest::PumpUntil([&] { return Logged("http_files", "HEAD", "/screen_target.html?q=abc") == 1; }, 5000));
+    HWND head = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] { return (head = BoxWith(process.dwProcessId, "Server: ")) != nullptr; }));
+    qortest::Screenshot("browser_lookahead");
+    PostMessageA(head, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(head) || !IsWindowVisible(head); }));
+    EXPECT_EQ(Text(titleCombo), "Links");
+
+    // Ctrl+Shift+click: the address on the clipboard, for other programs too.
+    ASSERT_EQ(qortest::Xdotool("mousemove " + at + " keydown ctrl keydown shift click 1 keyup shift keyup ctrl"), 0);
+    std::string copied;
+    qortest::PumpUntil([&] { return (copied = Clipboard()) == href; }, 5000);
+    EXPECT_EQ(copied, href);
+    EXPECT_EQ(Text(titleCombo), "Links");
+
+    // Edit > Find, the word, Find Next twice: found, then the end.
+    Menu("alt+e f");
+    HWND find = DialogCaptioned("Find");
+    ASSERT_TRUE(find);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return GetForegroundWindow() == find; }));
+    ASSERT_EQ(qortest::Xdotool("type --delay 2 zephyr"), 0);
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    qortest::PumpUntil([] { return false; }, 300);
+    qortest::Screenshot("browser_find_found");
+    EXPECT_FALSE(BoxWith(process.dwProcessId, "Reached end of document!"));
+    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    HWND end = nullptr;
+    ASSERT_TRUE(qortest::PumpUntil([&] { return (end = BoxWith(process.dwProcessId, "Reached end of document!")) != nullptr; }));
+    EXPECT_EQ(Text(end), "Find String");
+    qortest::Screenshot("browser_find_end");
+    PostMessageA(end, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(end) || !IsWindowVisible(end); }));
+    PostMessageA(find, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(find) || !IsWindowVisible(find); }));
+
+    // The link dragged onto the tool bar is followed.
+    RECT bar;
+    GetWindowRect(toolBar, &bar);
+    const std::string drop = std::to_string(bar.right - 20) + " " + std::to_string((bar.top + bar.bottom) / 2);
+    ASSERT_EQ(qortest::Xdotool("mousemove " + at + " mousedown 1 mousemove_relative 5 5 sleep 0.1 mousemove_relative 10 -20 "
+                               "sleep 0.1 mousemove " + drop + " sleep 0.1"), 0);
+    qortest::Screenshot("browser_dragging");
+    // Nothing is followed while the button is held.
+    EXPECT_EQ(Text(titleCombo), "Links");
+    EXPECT_TRUE(IsWindowEnabled(urlBar));
+    ASSERT_EQ(qortest::Xdotool("mouseup 1"), 0);
+    EXPECT_TRUE(TitleBecomes("Target")) << Text(titleCombo);
+}
+
+TEST_F(Browser, APersonGivesANameAndPasswordForAProtectedPage)
+{
+    qortest::Server cases = qortest::ServerAddress("http_cases");
+    StartBrowser("http://" + cases.host + ":" + std::to_string(cases.port) + "/auth/screen.html");
+    const char* answers[][2] = {{"Enter username for realm \"qor test\"", "reader"},
+                                {"Enter password to authenticate yourself", "open sesame"}};
+    for (const auto& a : answers) {
+        HWND prompt = nullptr;
+        ASSERT_TRUE(qortest::PumpUntil([&] { return (prompt = BoxWith(process.dwProcessId, a[0])) != nullptr; }, 10000)) << a[0];
+        ASSERT_TRUE(qortest::PumpUntil([&] { return GetForegroundWindow() == prompt; }));
+        ASSERT_EQ(qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(a[1])), 0);
+        qortest::Screenshot(std::string("browser_auth_") + a[1][0]);
+        ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+        ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
+    }
+    EXPECT_TRUE(TitleBecomes("secret")) << Text(titleCombo);
+    qortest::Screenshot("browser_auth_page");
 }
 
 } // namespace
