@@ -73,8 +73,14 @@ void CLogoWnd::StopAnimation()
     m_current = 0;
     if (!m_hWnd)
         return;
-    KillTimer(LOGO_TIMER);
-    m_timerOn = FALSE;
+    if (m_timerOn) {
+        KillTimer(LOGO_TIMER);
+        m_timerOn = FALSE;
+    }
+    // A load ends once per picture of a page: a logo that already shows the
+    // first picture is left as it is (a repaint is a round trip to the display).
+    if (m_shown == 0)
+        return;
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     m_lastRepaint = Shell_milliseconds();
 }
@@ -148,6 +154,10 @@ void CLogoWnd::OnPaint()
     }
     if (drawn && m_drawFrame)
         DrawBorder(dc, a, 4);
+    // Only a paint of the whole window in its usual look counts as showing the frame.
+    const BOOL whole = ps.rcPaint.left <= 0 && ps.rcPaint.top <= 0 && ps.rcPaint.right >= client.right &&
+                       ps.rcPaint.bottom >= client.bottom;
+    m_shown = drawn && whole && (m_drawFrame || m_shown >= 0) ? m_current % LOGO_FRAMES : -1;
     ::EndPaint(m_hWnd, &ps);
 }
 
@@ -164,6 +174,8 @@ void CLogoWnd::OnLButtonDown(UINT, CPoint)
     ::SelectObject(dc, oldPen);
     ::SelectObject(dc, oldBrush);
     ::DeleteObject(grey);
+    // The pressed look: the next stop repaints the usual one.
+    m_shown = -1;
     if (HBITMAP picture = m_frames[m_current % LOGO_FRAMES]) {
         HDC memory = ::CreateCompatibleDC(dc);
         HGDIOBJ old = ::SelectObject(memory, picture);

@@ -39,6 +39,8 @@ private:
     void DrawBorder(HDC dc, int side, int lowerWidth);
     BOOL m_timerOn = FALSE;
     double m_lastRepaint = -1e9;
+    // The frame the window shows in its usual look, or -1 when unknown.
+    int m_shown = -1;
     DECLARE_MESSAGE_MAP()
 };
 
