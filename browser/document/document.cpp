@@ -683,7 +683,7 @@ CHyperTextObj* CWinvindeDoc::FindLoadedImage(LPCSTR value) const
         if (element->kind != ELEMENT_IMAGE || !element->object)
             continue;
         CMyImage* image = (CMyImage*)element->object;
-        if (image->bitmap && !isInternal(image->GetSource()) && lstrcmpiA(image->GetSource(), value) == 0)
+        if (image->bitmap && !isInternal(image->GetSource()) && InlineImage_sameSource(image->GetSource(), value, TRUE))
             return element;
     }
     return nullptr;

@@ -651,7 +651,7 @@ void PageLayout::PlaceImage(CHyperTextObj* element)
         for (POSITION pos = doc_->pendingImages.GetHeadPosition(); pos && !queued;) {
             CHyperTextObj* other = (CHyperTextObj*)doc_->pendingImages.GetNext(pos);
             CMyImage* otherImage = other && other->object ? (CMyImage*)other->object : nullptr;
-            if (otherImage && lstrcmpA(otherImage->GetSource(), image->GetSource()) == 0)
+            if (otherImage && InlineImage_sameSource(otherImage->GetSource(), image->GetSource(), FALSE))
                 queued = TRUE;
         }
         if (!queued && !fetchingImages)

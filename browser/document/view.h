@@ -28,6 +28,10 @@ int InlineImage_fetch(CHyperTextObj* element, CWinvindeView* view, CDC* dc);
 // `image` given a copy of a picture of the same source already decoded on
 // this page (from `firstElement` on) or in the cache, or a built-in icon: 1.
 int InlineImage_reuse(CHyperTextObj* firstElement, CMyImage* image);
+// Whether two picture sources are the same by lstrcmpA (by lstrcmpiA when
+// `ignoreCase`), told without the system's compare for plain ASCII text:
+// a layout compares every picture with every other.
+BOOL InlineImage_sameSource(LPCSTR a, LPCSTR b, BOOL ignoreCase);
 // A DOS 8.3 name for saving the document of `url`; n > 0 makes it the n-th
 // variant (base cut shorter, n appended).
 CString NewsUrl_localFile(CString url, int16_t n);

@@ -191,7 +191,34 @@ struct SavedLoadState {
     }
 };
 
+// Printable ASCII without the two characters the system's word sort weighs
+// apart: for such text its compare agrees with a byte compare.
+bool plainText(const unsigned char* p)
+{
+    for (; *p; ++p)
+        if (*p < 0x20 || *p > 0x7e || *p == '-' || *p == '\'')
+            return false;
+    return true;
+}
+
+unsigned char lowerAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? (unsigned char)(c + 32) : c;
+}
+
 } // namespace
+
+BOOL InlineImage_sameSource(LPCSTR a, LPCSTR b, BOOL ignoreCase)
+{
+    if (!a || !b || !plainText((const unsigned char*)a) || !plainText((const unsigned char*)b))
+        return (ignoreCase ? lstrcmpiA(a, b) : lstrcmpA(a, b)) == 0;
+    const unsigned char* p = (const unsigned char*)a;
+    const unsigned char* q = (const unsigned char*)b;
+    for (; *p && *q; ++p, ++q)
+        if (*p != *q && (!ignoreCase || lowerAscii(*p) != lowerAscii(*q)))
+            return FALSE;
+    return *p == *q;
+}
 
 int InlineImage_fetch(CHyperTextObj* element, CWinvindeView* view, CDC* dc)
 {
@@ -245,7 +272,7 @@ int InlineImage_reuse(CHyperTextObj* firstElement, CMyImage* image)
     CHyperTextObj* found = nullptr;
     for (CHyperTextObj* e = firstElement; e && !found; e = e->next) {
         CMyImage* other = e->kind == ELEMENT_IMAGE ? (CMyImage*)e->object : nullptr;
-        if (other && other != image && other->bitmap && lstrcmpiA(other->GetSource(), source) == 0 &&
+        if (other && other != image && other->bitmap && InlineImage_sameSource(other->GetSource(), source, TRUE) &&
             std::strncmp(other->GetSource(), kInternalPrefix, sizeof kInternalPrefix - 1) != 0)
             found = e;
     }

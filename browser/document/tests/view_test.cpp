@@ -147,6 +147,22 @@ TEST_F(View, PicturesAreQueuedOnceAndNotWhileImagesArrive)
     EXPECT_EQ(message.lParam, (LPARAM)doc);
 }
 
+// Layout and reuse tell picture sources apart without the system's compare
+// where they can: the answer must be the system's for every kind of text.
+TEST(PictureSources, CompareAsTheSystemDoes)
+{
+    const char* kSources[] = {"p1.gif", "P1.GIF", "p1.gif ", "p1.gi", "p10.gif", "", "http://h/a b.gif",
+                              "http://H/A B.GIF", "co-op.gif", "coop.gif", "it's.gif", "its.gif",
+                              "caf\xe9.gif", "CAF\xc9.GIF", "cafe.gif", "a\tb.gif", "ab.gif", "[x]_~.gif",
+                              "{X}_~.GIF"};
+    for (const char* a : kSources)
+        for (const char* b : kSources) {
+            SCOPED_TRACE(std::string("'") + a + "' '" + b + "'");
+            EXPECT_EQ(InlineImage_sameSource(a, b, FALSE) != FALSE, lstrcmpA(a, b) == 0);
+            EXPECT_EQ(InlineImage_sameSource(a, b, TRUE) != FALSE, lstrcmpiA(a, b) == 0);
+        }
+}
+
 TEST_F(View, ADocumentThatGoesAwayTakesItsLinesAlong)
 {
     CWinvindeDoc* doc = Build("<ISINDEX>text <A HREF=x>link</A>");
