@@ -338,6 +338,19 @@ std::string Access_escapeSearchWords(LPCSTR text)
     return escapeWords(text, 0);
 }
 
+std::string Access_escapeFormText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 128 && acceptable(c))
+            out += (char)c;
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
 int Access_searchIndex(Anchor* anchor, LPCSTR words)
 {
     char* base = Anchor_addressOf(anchor);

@@ -79,6 +79,8 @@ void Access_freeProtocols();
 int Access_errorTextId(int status, UINT* id);
 
 std::string Access_escapeSearchWords(LPCSTR text);
+// Every byte but the safe ones as %XX, blanks included; nothing is cut.
+std::string Access_escapeFormText(const std::string& text);
 int Access_searchIndex(Anchor* anchor, LPCSTR words);
 
 void Alert_show(LPCSTR text);

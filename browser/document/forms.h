@@ -4,6 +4,9 @@
 #include "afxwin.h"
 
 #include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
 
 class CWinvindeDoc;
 class CInputForm;
@@ -90,7 +93,27 @@ public:
     CObList radioButtons{10};
 
     LPCSTR Action() const { return action ? (LPCSTR)*action : ""; }
+
+    // The form's pairs (after `extraPairs`, a list of FormValue or null),
+    // encoded by its enctype and loaded through the active view: GET as
+    // action "?" text, POST with the text as body. The form may be gone
+    // when it returns (the load can drop its document from the cache).
+    void Submit(CObList* extraPairs);
+    BOOL HasPasswordField() const;
 };
+
+// One name/value pair to send; `type` is the field's type code.
+struct FormPair {
+    int type;
+    std::string name;
+    std::string value;
+};
+// The pairs the fields of `form` send, in document order.
+std::vector<FormPair> Forms_pairs(const CInputForm* form);
+// The pairs encoded by `enctype`; for multipart the boundary chosen (from
+// `now`) goes to `boundary`. `contentType` gets the type a POST sends.
+std::string Forms_encode(int enctype, const std::vector<FormPair>& pairs, time_t now, std::string* boundary,
+                         std::string* contentType);
 
 // The document builder's form operations, for the document's frame hooks.
 void Forms_beginForm(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);

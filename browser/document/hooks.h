@@ -5,6 +5,7 @@
 #include <windows.h>
 
 class CWinvindeDoc;
+class CWinvindeView;
 
 struct DocumentHooks {
     HWND (*mainWindow)();     // owner of the engine's message boxes, or null
@@ -28,6 +29,8 @@ struct DocumentFrameHooks {
     int (*AddFormField)(CWinvindeDoc* doc, int type, LPCSTR name, LPCSTR value, int checked, int size,
                         int maxlength, int align);
     void (*PutFieldCharacter)(CWinvindeDoc* doc, int ch);
+    // The frame's active view, where a submitted form loads; null when none.
+    CWinvindeView* (*ActiveView)();
     // CQorVindelApp::SetDialogHelpContext: the help a dialog's Help shows.
     void (*SetDialogHelpContext)(DWORD context);
 };

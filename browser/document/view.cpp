@@ -21,6 +21,7 @@ int16_t loadBusy = 0;
 HCURSOR currentCursor = nullptr;
 int16_t loadToDiskMode = 0;
 const char* referringAddress = nullptr;
+int16_t privateAddress = 0;
 
 namespace {
 
@@ -250,7 +251,7 @@ BOOL CWinvindeView::LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t 
         return FALSE;
     }
 
-    if (framed && doc->GetAddress() && g_viewHooks.UrlHistory_noteVisit) {
+    if (framed && doc->GetAddress() && g_viewHooks.UrlHistory_noteVisit && !privateAddress) {
         CString title = doc->GetTitle();
         g_viewHooks.UrlHistory_noteVisit(title.IsEmpty() ? doc->GetAddress() : (LPCSTR)title, doc->GetAddress());
     }

@@ -17,6 +17,9 @@ extern int16_t loadBusy;        // a load is being set up or runs: another is re
 extern HCURSOR currentCursor;   // the view's cursor; the wait cursor while a load runs
 extern int16_t loadToDiskMode;  // Options > Load To Disk Mode
 extern const char* referringAddress;  // the page a followed link is on, or null
+// Set while the address loaded carries a secret (a form's password sent by
+// GET): the page shown is not noted in the URL history, which is stored.
+extern int16_t privateAddress;
 extern int32_t redrawTime;      // ms between repaints while pictures arrive; 0: after each
 // The address the running load asked for (empty when none).
 LPCSTR View_loadingAddress();

@@ -32,6 +32,7 @@ struct DeferredRequest {
     std::string contentType;
     BOOL hasReferrer;
     CString referrer;
+    int16_t isPrivate;
 };
 
 // Characters a DOS short name may hold besides letters and digits.
@@ -127,6 +128,7 @@ BOOL CWinvindeView::DeferLoad(const CString& url, BOOL toDisk, BOOL reload, int1
     if (postData)
         request->body = postData;
     request->contentType = postContentType;
+    request->isPrivate = privateAddress;
     request->hasReferrer = referringAddress != nullptr;
     if (referringAddress)
         request->referrer = referringAddress;
@@ -149,17 +151,20 @@ LRESULT CWinvindeView::OnDeferredLoad(WPARAM, LPARAM lParam)
     char* const body = postData;
     const std::string contentType = postContentType;
     const char* const referrer = referringAddress;
+    const int16_t secret = privateAddress;
     char* ownBody = request->hasBody ? Str_duplicate(request->body.c_str()) : nullptr;
     requestMethod = request->method;
     postData = ownBody;
     postContentType = request->contentType;
     referringAddress = request->hasReferrer ? (LPCSTR)request->referrer : nullptr;
+    privateAddress = request->isPrivate;
     LoadDocument(request->url, request->toDisk, request->reload, request->passOn,
                  request->hasDiskFile ? &request->diskFile : nullptr);
     requestMethod = method;
     postData = body;
     postContentType = contentType;
     referringAddress = referrer;
+    privateAddress = secret;
     winmem_free(ownBody);
     delete request;
     return 0;

@@ -105,6 +105,7 @@
     LEAVE(documentFrame, DocumentFrameHooks, BeginForm, "forms")                                    \
     LEAVE(documentFrame, DocumentFrameHooks, AddFormField, "forms")                                 \
     LEAVE(documentFrame, DocumentFrameHooks, PutFieldCharacter, "forms")                            \
+    LEAVE(documentFrame, DocumentFrameHooks, ActiveView, "frame")                                   \
     LEAVE(documentFrame, DocumentFrameHooks, SetDialogHelpContext, "application")                   \
     LEAVE(sound, SoundHooks, mainWindow, "frame")                                                   \
     LEAVE(sound, SoundHooks, eightBitSound, "application")                                          \

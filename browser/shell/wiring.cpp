@@ -169,6 +169,7 @@ EngineHooks Browser_wiring()
     hooks.documentFrame.BeginForm = Forms_beginForm;
     hooks.documentFrame.AddFormField = Forms_addFormField;
     hooks.documentFrame.PutFieldCharacter = Forms_putFieldCharacter;
+    hooks.documentFrame.ActiveView = activeView;
 
     // The Hotlists window's needs of the frame, the view and the application.
     hooks.hotlists = Browser_hotlistHooks();

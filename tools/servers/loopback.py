@@ -15,3 +15,14 @@ def arguments():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, required=True)
     return parser
+
+
+def serve_logging(handler, argv):
+    """Serves `handler` on --host/--port with the --log file it writes (or
+    None) as the server's `log`."""
+    parser = arguments()
+    parser.add_argument("--log")
+    args = parser.parse_args(argv)
+    with Server((args.host, args.port), handler) as server:
+        server.log = args.log
+        server.serve_forever()

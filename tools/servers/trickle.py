@@ -14,7 +14,7 @@ import socketserver
 import sys
 import time
 
-from loopback import Server, arguments
+from loopback import serve_logging
 
 
 # A 1 x 1 GIF: header, screen and colour table; the picture and trailer.
@@ -63,14 +63,5 @@ class Handler(socketserver.StreamRequestHandler):
             pass
 
 
-def main(argv):
-    parser = arguments()
-    parser.add_argument("--log")
-    args = parser.parse_args(argv)
-    with Server((args.host, args.port), Handler) as server:
-        server.log = args.log
-        server.serve_forever()
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(serve_logging(Handler, sys.argv[1:]))
