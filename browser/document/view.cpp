@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 int16_t fetchingImages = 0;
 int16_t repaintPending = 0;
@@ -27,6 +28,9 @@ namespace {
 
 ViewHooks g_viewHooks;
 CString g_loading;
+// Addresses shown this run that carry a secret: a later visit (Back, the
+// window history) keeps them out of the URL history too.
+std::unordered_set<std::string> g_privateAddresses;
 
 // The address a document has: an address names a place on its page only in
 // the fragment, which the cache and the window history never hold.
@@ -251,7 +255,10 @@ BOOL CWinvindeView::LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t 
         return FALSE;
     }
 
-    if (framed && doc->GetAddress() && g_viewHooks.UrlHistory_noteVisit && !privateAddress) {
+    if (privateAddress && doc->GetAddress())
+        g_privateAddresses.insert(doc->GetAddress());
+    if (framed && doc->GetAddress() && g_viewHooks.UrlHistory_noteVisit &&
+        !g_privateAddresses.count(doc->GetAddress())) {
         CString title = doc->GetTitle();
         g_viewHooks.UrlHistory_noteVisit(title.IsEmpty() ? doc->GetAddress() : (LPCSTR)title, doc->GetAddress());
     }

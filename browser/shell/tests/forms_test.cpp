@@ -411,6 +411,10 @@ TEST_F(FormSubmit, APostIsSentEachTimeAndAPasswordByGetStaysOutOfTheStoredHistor
     EXPECT_EQ(Echoes(hidden)[0].query, "pw=hunter2");
     EXPECT_EQ(Shown(), Echo(hidden) + "?pw=hunter2");
     EXPECT_EQ(privateAddress, 0);
+    // Nor when it is come back to.
+    frame->OnBack();
+    frame->OnForward();
+    EXPECT_EQ(Shown(), Echo(hidden) + "?pw=hunter2");
     Stop();
     const std::string stored = qortest::ReadFile(settings);
     EXPECT_NE(stored.find(Echo(open) + "?q=1"), std::string::npos) << stored;
