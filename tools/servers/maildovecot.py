@@ -98,8 +98,8 @@ def main(argv):
     parser.add_argument("--user", action="append", default=[])
     args = parser.parse_args(argv)
     users = dict(USERS)
-    for spec in args.user:
-        name, _, password = spec.partition(":")
+    for entry in args.user:
+        name, _, password = entry.partition(":")
         users[name] = password
     folder = os.path.abspath(args.dir)
     os.makedirs(folder, exist_ok=True)

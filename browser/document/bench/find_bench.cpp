@@ -10,6 +10,7 @@
 #include "view.h"
 #include "viewcmds.h"
 #include "qorbench.h"
+#include "benchdoc.h"
 #include "benchpage.h"
 
 #include <cstdio>
@@ -20,19 +21,6 @@ using namespace bench;
 namespace {
 
 const char kWord[] = "Zanzibarian";
-
-CWinvindeDoc* build(const std::string& page, const std::string& address)
-{
-    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate(address.c_str()), nullptr);
-    if (!stream)
-        return nullptr;
-    for (size_t at = 0; at < page.size(); at += 2048)
-        stream->isa->put_block(stream, page.data() + at, (int)(page.size() - at < 2048 ? page.size() - at : 2048));
-    stream->isa->abort(stream);
-    stream->isa->free(stream);
-    const DocCacheEntry* entry = DocCache_count() > 0 ? DocCache_entryAt(0) : nullptr;
-    return entry ? entry->document : nullptr;
-}
 
 } // namespace
 
@@ -74,7 +62,7 @@ int main()
         return 1;
     }
     auto* view = (CWinvindeView*)frame->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
-    CWinvindeDoc* doc = build(page, "file:///find.html");
+    CWinvindeDoc* doc = Bench_buildDocument(page, "file:///find.html");
     if (!view || !doc) {
         std::fprintf(stderr, "find: the page was not built\n");
         return 1;

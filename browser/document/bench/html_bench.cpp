@@ -10,6 +10,7 @@
 #include "anchor.h"
 #include "style.h"
 #include "qorbench.h"
+#include "benchdoc.h"
 #include "benchpage.h"
 
 #include <cstdio>
@@ -28,14 +29,7 @@ const size_t kPageSize = 5u << 20;
 
 bool build(const std::string& page)
 {
-    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate("http://bench.example/page.html"), nullptr);
-    if (!stream)
-        return false;
-    for (size_t at = 0; at < page.size(); at += 2048)
-        stream->isa->put_block(stream, page.data() + at, (int)(page.size() - at < 2048 ? page.size() - at : 2048));
-    stream->isa->abort(stream);
-    stream->isa->free(stream);
-    return DocCache_count() == 1;
+    return Bench_buildDocument(page, "http://bench.example/page.html") && DocCache_count() == 1;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "style.h"
 #include "view.h"
 #include "qorbench.h"
+#include "benchdoc.h"
 #include "benchpage.h"
 
 #include <cstdio>
@@ -85,17 +86,7 @@ struct Window {
 CWinvindeDoc* buildFromFile(const std::string& path)
 {
     std::string page = readFile(path);
-    if (page.empty())
-        return nullptr;
-    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate(("file://" + path).c_str()), nullptr);
-    if (!stream)
-        return nullptr;
-    for (size_t at = 0; at < page.size(); at += 2048)
-        stream->isa->put_block(stream, page.data() + at, (int)(page.size() - at < 2048 ? page.size() - at : 2048));
-    stream->isa->abort(stream);
-    stream->isa->free(stream);
-    const DocCacheEntry* entry = DocCache_count() > 0 ? DocCache_entryAt(0) : nullptr;
-    return entry ? entry->document : nullptr;
+    return page.empty() ? nullptr : Bench_buildDocument(page, "file://" + path);
 }
 
 long countWords(const CWinvindeDoc* doc)

@@ -17,6 +17,7 @@
 #include "print.h"
 #include "view.h"
 #include "qorbench.h"
+#include "benchdoc.h"
 #include "benchpage.h"
 
 #include <cstdio>
@@ -61,19 +62,6 @@ std::string page(int sections)
             html += "<P><IMG SRC=\"picture.gif\">\n";
     }
     return html + "</BODY></HTML>\n";
-}
-
-CWinvindeDoc* build(const std::string& html, const std::string& address)
-{
-    Stream* stream = Html_toPresent(nullptr, Anchor_findOrCreate(address.c_str()), nullptr);
-    if (!stream)
-        return nullptr;
-    for (size_t at = 0; at < html.size(); at += 2048)
-        stream->isa->put_block(stream, html.data() + at, (int)(html.size() - at < 2048 ? html.size() - at : 2048));
-    stream->isa->abort(stream);
-    stream->isa->free(stream);
-    const DocCacheEntry* entry = DocCache_count() > 0 ? DocCache_entryAt(0) : nullptr;
-    return entry ? entry->document : nullptr;
 }
 
 // Every picture of the page gets the decoded GIF's rows, as a fetch would.
@@ -153,7 +141,7 @@ int main()
             std::fwrite(html.data(), 1, html.size(), f);
             std::fclose(f);
         }
-        CWinvindeDoc* doc = build(html, "file://" + dir + "/" + file);
+        CWinvindeDoc* doc = Bench_buildDocument(html, "file://" + dir + "/" + file);
         if (!doc || !attachPictures(doc, gif))
             return nullptr;
         view->SetDocument(doc);
