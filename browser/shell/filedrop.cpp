@@ -413,9 +413,10 @@ BOOL FileDrop_handOver(POINT screenPoint, HWND target, LPCSTR file)
         return FALSE;
     if (dropThroughOle(screenPoint, target, file))
         return TRUE;
+    // A window that takes no dropped files would leave the block unfreed.
     DWORD owner = 0;
     GetWindowThreadProcessId(target, &owner);
-    if (owner != GetCurrentProcessId())
+    if (owner != GetCurrentProcessId() || !(GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
         return FALSE;
     return FileDrop_post(screenPoint, target, file);
 }
@@ -513,7 +514,11 @@ std::string FileDrop_link(LPCSTR url, HWND target, POINT screenPoint, const File
         } else {
             POINT cursor = screenPoint;
             GetCursorPos(&cursor);
-            FileDrop_handOver(cursor, target, path.c_str());
+            // A file nobody took would only litter the temporary directory.
+            if (!FileDrop_handOver(cursor, target, path.c_str())) {
+                DeleteFileA(path.c_str());
+                return std::string();
+            }
         }
         return path;
     }

@@ -39,11 +39,12 @@ struct FileDropSaver {
 // Hands the saved `file` to the program of `target` dropped on at
 // `screenPoint`: as a drag and drop of the file (CF_HDROP) to the drop
 // target registered under the point, in any process; else, to a window of
-// this process, as WM_DROPFILES. TRUE when it was taken.
+// this process that accepts files, as WM_DROPFILES. TRUE when it was taken.
 BOOL FileDrop_handOver(POINT screenPoint, HWND target, LPCSTR file);
 
 // Saves the document of `url` where it was dropped: into the File
 // Manager's directory under the point when `target` is its frame, else
-// into the temporary directory and handed over to `target`.
-// The path saved to, or empty when nothing was saved.
+// into the temporary directory and handed over to `target` (a file that
+// was not taken is deleted). The path saved to, or empty when nothing was
+// saved.
 std::string FileDrop_link(LPCSTR url, HWND target, POINT screenPoint, const FileDropSaver& saver);

@@ -325,6 +325,15 @@ TEST_F(FileDropTest, ALinkIsSavedUnderTheFileManagerPointOrHandedToTheTarget)
     qortest::PumpUntil([] { return false; }, 200);
     EXPECT_EQ(target.got.size(), 1u);  // one drop only
     DeleteFileA(saved.c_str());
+
+    // A window of this program that takes no files: nothing handed over, nothing kept.
+    HWND plain = CreateWindowExA(0, "QorDropTarget", "Plain", WS_POPUP | WS_VISIBLE, 640, 320, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(FileDrop_link("http://127.0.0.1/longfile.htm", plain, POINT{690, 370}, Saves::saver()), "");
+    EXPECT_EQ(GetFileAttributesA(saved.c_str()), INVALID_FILE_ATTRIBUTES);
+    DestroyWindow(plain);
+    qortest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(target.got.size(), 1u);
 }
 
 // The lines the drop-target program logged, one per drop.
@@ -343,11 +352,21 @@ TEST_F(FileDropTest, ASavedFileReachesADropTargetOfAnotherProgram)
     // window's client coordinates; not when the pointer has left the
     // program meanwhile. A window that only accepts files in another
     // process cannot be given one (Wine carries no drop block across), and
-    // is left alone rather than sent a block it cannot read.
+    // is left alone rather than sent a block it cannot read. A file nobody
+    // took is not left behind.
     struct Case {
         const char* mode;
         bool pointerThere;
         bool taken;
+    };
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string saved = std::string(temp) + "served.htm";
+    FileDropSaver saver;
+    saver.localFile = [](LPCSTR, int n) { return "served" + (n ? std::to_string(n) : "") + ".htm"; };
+    saver.save = [](LPCSTR, LPCSTR path) {
+        qortest::WriteFile(path, "<p>served bytes</p>");
+        return TRUE;
     };
     for (const Case& c : {Case{"ole", true, true}, Case{"ole", false, false}, Case{"files", true, false}}) {
         std::string log = dir + c.mode + (c.pointerThere ? "" : "_away") + ".log";
@@ -368,19 +387,21 @@ TEST_F(FileDropTest, ASavedFileReachesADropTargetOfAnotherProgram)
             POINT at;
             return GetCursorPos(&at) && at.x == pointer.x && at.y == pointer.y;
         }, 2000);
-        std::string file = dir + "served page.htm";
-        qortest::WriteFile(file, "<p>served bytes</p>");
-        EXPECT_EQ(FileDrop_handOver(screen, peer.window, file.c_str()), c.taken) << c.mode;
+        DeleteFileA(saved.c_str());
+        EXPECT_EQ(FileDrop_link("http://127.0.0.1/served.htm", peer.window, screen, saver), c.taken ? saved : "")
+            << c.mode;
         if (c.taken) {
             ASSERT_TRUE(qortest::PumpUntil([&] { return !Logged(log).empty(); })) << c.mode;
             EXPECT_EQ(Logged(log)[0], "ole:1:" + std::to_string(inside.x) + "," + std::to_string(inside.y) +
-                                          ",client|" + file + "|<p>served bytes</p>");
+                                          ",client|" + saved + "|<p>served bytes</p>");
         } else {
             qortest::PumpUntil([] { return false; }, 300);
             EXPECT_TRUE(Logged(log).empty()) << Logged(log)[0];
+            EXPECT_EQ(GetFileAttributesA(saved.c_str()), INVALID_FILE_ATTRIBUTES) << c.mode;
         }
         EXPECT_TRUE(peer.Running()) << c.mode;
     }
+    DeleteFileA(saved.c_str());
 }
 
 // The installed browser on a page, arranged beside the peers.
