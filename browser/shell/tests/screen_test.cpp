@@ -703,6 +703,19 @@ TEST_F(Browser, ToolBarUntickedInConfigurationStaysGoneAfterARestart)
     ClickItem(config, 169);
     ASSERT_TRUE(qortest::PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
     qortest::Screenshot("configuration_toolbar_unticked");
+    // Its buttons open the Fonts and viewer dialogs, which come back to it.
+    ClickItem(config, 158);
+    HWND fonts = DialogNamed(process.dwProcessId, "Fonts");
+    ASSERT_TRUE(fonts);
+    qortest::Screenshot("configuration_fonts");
+    ClickItem(fonts, IDCANCEL);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(fonts); }));
+    ClickItem(config, 32828);
+    HWND viewers = DialogNamed(process.dwProcessId, "External Viewer Configuration");
+    ASSERT_TRUE(viewers);
+    qortest::Screenshot("configuration_viewers");
+    ClickItem(viewers, IDOK);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(viewers); }));
     ClickItem(config, IDOK);
     ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(config) && !IsWindowVisible(toolBar); }));
     // The view takes the place the bar had.
