@@ -477,15 +477,23 @@ void selectAsPage(CInputElement* e, HWND control)
 
 } // namespace
 
+void CInputElement::DecodeValue()
+{
+    // Once: a decoded "%2541" must not become "A" on the next attempt.
+    if (decoded)
+        return;
+    percentDecode(value);
+    decoded = TRUE;
+}
+
 BOOL CInputElement::CreateControl(CWinvindeView* view)
 {
     if (state == 1)
         return TRUE;
     if (!form || !view || !view->m_hWnd)
         return FALSE;
-    if (state == 0)
-        percentDecode(value);
     if (type == FIELD_HIDDEN) {
+        DecodeValue();
         width = height = 0;
         state = 1;
         return TRUE;
@@ -503,6 +511,7 @@ BOOL CInputElement::CreateControl(CWinvindeView* view)
     }
     if (!controlId)
         return FALSE;   // a page of more fields than there are ids
+    DecodeValue();
 
     HFONT fixed = (HFONT)::GetStockObject(ANSI_FIXED_FONT);
     const TEXTMETRICA& tm = stockMetrics(ANSI_FIXED_FONT);

@@ -99,6 +99,10 @@ public:
 
     LPCSTR Name() const { return name ? (LPCSTR)*name : ""; }
     LPCSTR Value() const { return value ? (LPCSTR)*value : ""; }
+
+private:
+    void DecodeValue();
+    BOOL decoded = FALSE;
 };
 
 // CCmdTarget, so that the view can route its controls' commands here.
