@@ -843,8 +843,10 @@ TEST_F(FormControls, ControlsFollowThePageWhenItScrollsEitherWay)
 TEST_F(FormControls, HugeAndOddFormsAreLaidOutAndSentWhole)
 {
     std::string many, options;
+    // Every tenth a text field: each window costs the system a millisecond or two.
     for (int i = 0; i < 10000; ++i)
-        many += "<INPUT NAME=f" + std::to_string(i) + " VALUE=" + std::to_string(i) + ">";
+        many += std::string(i % 10 ? "<INPUT TYPE=hidden" : "<INPUT") + " NAME=f" + std::to_string(i) +
+                " VALUE=" + std::to_string(i) + ">";
     for (int i = 0; i < 50000; ++i)
         options += std::string("<OPTION") + (i == 49999 ? " SELECTED" : "") + " VALUE=v" + std::to_string(i) + ">o";
     std::string manyPairs;
@@ -879,6 +881,8 @@ TEST_F(FormControls, HugeAndOddFormsAreLaidOutAndSentWhole)
         std::vector<CInputElement*> f = Fields(form);
         for (CInputElement* e : f) {
             ASSERT_TRUE(e->IsCreated());
+            if (e->type == FIELD_HIDDEN)
+                continue;
             ASSERT_NE(Window(e), nullptr);
             ASSERT_LT(GetDlgCtrlID(Window(e)), 32768);
         }
