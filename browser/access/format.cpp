@@ -108,7 +108,7 @@ void registerViewers()
 {
     LPCSTR file = Shell_settingsFile();
     for (int n = 0;; ++n) {
-        char key[32], type[FORMAT_TYPE_LENGTH + 1], command[FORMAT_TYPE_LENGTH + 1];
+        char key[32], type[FORMAT_TYPE_LENGTH + 1], command[FORMAT_COMMAND_LENGTH + 1];
         std::snprintf(key, sizeof key, "TYPE%d", n);
         if (GetPrivateProfileStringA("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
             break;

@@ -49,7 +49,8 @@ void Format_setHooks(const FormatHooks* hooks);  // null: every slot empty
 enum {
     FORMAT_READ_SIZE = 2048,
     FORMAT_HANDLE_SOCKET = 10,   // handles from 10 up are a socket number + 10
-    FORMAT_TYPE_LENGTH = 63,     // longest [Viewers] type or command
+    FORMAT_TYPE_LENGTH = 63,        // longest [Viewers] type
+    FORMAT_COMMAND_LENGTH = 1023,   // longest viewer command: a full path fits
 };
 
 // Result codes of the copy loops.

@@ -5,7 +5,7 @@
 
 
 enum {
-    TELNET_VIEWER_LENGTH = 63,
+    TELNET_VIEWER_LENGTH = 1023,  // a full path fits
     TELNET_NO_VIEWER = -1,
 };
 

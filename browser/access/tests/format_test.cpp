@@ -124,7 +124,7 @@ std::vector<std::string> rowsOldestFirst()
     std::vector<std::string> rows;
     for (int i = WList_count(Format_conversions()) - 1; i >= 0; --i) {
         Presentation* row = (Presentation*)WList_objectAt(Format_conversions(), i);
-        char text[256];
+        char text[2048];
         std::snprintf(text, sizeof text, "%s %s %.1f %.1f %s", Atom_name(row->rep), Atom_name(row->rep_out),
                       row->quality, row->secs, row->command ? row->command : "-");
         rows.push_back(text);
@@ -157,17 +157,22 @@ TEST_F(Formats, BuiltInRowsComeFirstInTheirOrder)
 
 TEST_F(Formats, ViewersFromTheSettingsOverrideBuiltInRows)
 {
+    const std::string longPath = "C:\\Program Files\\Picture Tools Incorporated\\Picture Viewer 4\\pictview.exe %s";
     writeSettings("[Viewers]\r\n"
                   "TYPE0=text/html\r\ntext/html=htview %ls\r\n"
                   "TYPE1=video/mpeg\r\nvideo/mpeg=\r\n"
-                  "TYPE2=application/x-long\r\napplication/x-long=" + std::string(100, 'v') + "\r\n"
-                  "TYPE4=image/x-skipped\r\nimage/x-skipped=never\r\n");
+                  "TYPE2=application/x-long\r\napplication/x-long=" + std::string(2000, 'v') + "\r\n"
+                  "TYPE3=application/x-path\r\napplication/x-path=" + longPath + "\r\n"
+                  "TYPE5=image/x-skipped\r\nimage/x-skipped=never\r\n");
     Format_registerDefaults();
     std::vector<std::string> rows = rowsOldestFirst();
-    ASSERT_EQ(rows.size(), 16u);
+    ASSERT_EQ(rows.size(), 17u);
     EXPECT_EQ(rows[13], "text/html www/present 1.0 3.0 htview %s");
     EXPECT_EQ(rows[14], "video/mpeg www/present 1.0 3.0 mplayer %s");
-    EXPECT_EQ(rows[15], "application/x-long www/present 1.0 3.0 " + std::string(63, 'v'));
+    // A viewer picked under a long path is kept whole; only a line past
+    // any path is cut.
+    EXPECT_EQ(rows[15], "application/x-long www/present 1.0 3.0 " + std::string(1023, 'v'));
+    EXPECT_EQ(rows[16], "application/x-path www/present 1.0 3.0 " + longPath);
 
     Stream* chain = Format_streamStack(Atom_for("text/html"), Atom_for("www/present"), nullptr, nullptr);
     ASSERT_NE(chain, nullptr);
