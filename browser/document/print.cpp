@@ -74,11 +74,22 @@ struct PrintJob {
         ++page;
         pageFont = nullptr;
         selected = nullptr;
+        colourSet = FALSE;
     }
-    // A font stays selected from one item to the next: a PostScript
-    // printer sets its font again after every selection.
+    // A font and a text colour stay set from one item to the next: a
+    // PostScript printer sends its font again after either is set.
     HGDIOBJ pageFont = nullptr;   // what the page's device context had
     HFONT selected = nullptr;
+    COLORREF colour = 0;
+    BOOL colourSet = FALSE;
+    void SetTextColour(CDC* dc, COLORREF wanted)
+    {
+        if (colourSet && wanted == colour)
+            return;
+        dc->SetTextColor(wanted);
+        colour = wanted;
+        colourSet = TRUE;
+    }
     void Select(CDC* dc, HFONT font)
     {
         if (!font || font == selected)
@@ -94,6 +105,7 @@ struct PrintJob {
             dc->SelectObject(pageFont);
         pageFont = nullptr;
         selected = nullptr;
+        colourSet = FALSE;
     }
     // A style without a height of its own has the font mapper's default on
     // screen; scaled, 0 would stay 0, which a printer takes as no size at
@@ -530,7 +542,7 @@ void CWinvindeView::PrintLineItem(CDC* dc, POINT& origin, double scale, LineItem
         if ((hasHref(element) && (browserOptions.flags & OPT_ANCHOR_UNDERLINE)) || (element->charFlags & CHAR_UNDERLINE))
             flags |= CHAR_UNDERLINE;
         job->Select(dc, job->FontFor(dc->m_hDC, style, flags, scale));
-        dc->SetTextColor(hasHref(element) ? browserOptions.anchorColor : RGB(0, 0, 0));
+        job->SetTextColour(dc, hasHref(element) ? browserOptions.anchorColor : RGB(0, 0, 0));
         CSize printed = dc->TabbedTextOut(x, y, item->text, item->length, 0, nullptr, (int)scaled(style->indentStep, scale));
         // What follows on the line starts where the printed text ends.
         origin.x += scaled(item->bounds.right - item->bounds.left, scale) - printed.cx;
@@ -538,7 +550,7 @@ void CWinvindeView::PrintLineItem(CDC* dc, POINT& origin, double scale, LineItem
         PrintPicture(dc, x, y, scale, item);
     } else if (item->marker != MARKER_NONE && style) {
         job->Select(dc, job->FontFor(dc->m_hDC, style, 0, scale));
-        dc->SetTextColor(RGB(0, 0, 0));
+        job->SetTextColour(dc, RGB(0, 0, 0));
         TEXTMETRICA tm = {};
         dc->GetTextMetrics(&tm);
         const long c = tm.tmHeight - tm.tmHeight % 4 + 2;
