@@ -189,8 +189,12 @@ struct PrintJob {
             return f.useResized ? f.resized : f.font;
         f.checked = page;
         f.useResized = FALSE;
+        // A recording (the preview's pages) has no faces of its own, and
+        // would keep the probes among its records.
+        const DWORD kind = dc ? ::GetObjectType(dc) : 0;
         LOGFONTA logFont = {};
-        if (!dc || f.height == 0 || !::GetObjectA(f.font, sizeof logFont, &logFont) || !SignIsTurned(dc, logFont))
+        if (kind != OBJ_DC || f.height == 0 || !::GetObjectA(f.font, sizeof logFont, &logFont) ||
+            !SignIsTurned(dc, logFont))
             return f.font;
         if (!f.resized) {
             logFont.lfHeight = -logFont.lfHeight;
