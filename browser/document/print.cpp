@@ -51,13 +51,61 @@ struct PrintJob {
         const StyleRecord* style;
         int flags;
         double scale;
-        HFONT font;
+        LONG height;       // asked, printer units
+        HFONT font;        // as asked
+        HFONT resized;     // a device font asked again with its height's other sign
+        int checked;       // the page it was last looked at on: 0 never
+        BOOL useResized;
     };
     std::vector<Font> fonts;
+    int page = 1;          // counts the pages (each may be its own device context)
     ~PrintJob()
     {
-        for (const Font& f : fonts)
+        for (const Font& f : fonts) {
             ::DeleteObject(f.font);
+            if (f.resized)
+                ::DeleteObject(f.resized);
+        }
+    }
+    // Each page may be drawn on a device context of its own (preview
+    // records every page apart): fonts are looked at again on it.
+    void BeginPage()
+    {
+        ++page;
+        pageFont = nullptr;
+        selected = nullptr;
+        colourSet = FALSE;
+    }
+    // A font and a text colour stay set from one item to the next: a
+    // PostScript printer sends its font again after either is set.
+    HGDIOBJ pageFont = nullptr;   // what the page's device context had
+    HFONT selected = nullptr;
+    COLORREF colour = 0;
+    BOOL colourSet = FALSE;
+    void SetTextColour(CDC* dc, COLORREF wanted)
+    {
+        if (colourSet && wanted == colour)
+            return;
+        dc->SetTextColor(wanted);
+        colour = wanted;
+        colourSet = TRUE;
+    }
+    void Select(CDC* dc, HFONT font)
+    {
+        if (!font || font == selected)
+            return;
+        HGDIOBJ old = dc->SelectObject(font);
+        if (!pageFont)
+            pageFont = old;
+        selected = font;
+    }
+    void EndPage(CDC* dc)
+    {
+        if (pageFont)
+            dc->SelectObject(pageFont);
+        pageFont = nullptr;
+        selected = nullptr;
+        colourSet = FALSE;
     }
     // A style without a height of its own has the font mapper's default on
     // screen; scaled, 0 would stay 0, which a printer takes as no size at
@@ -77,13 +125,92 @@ struct PrintJob {
         ::ReleaseDC(nullptr, screen);
         return height;
     }
-    // A style's font with bold, italic and underline as asked, its height
-    // and width scaled to the printer (the fraction dropped).
-    HFONT FontFor(const StyleRecord* style, int flags, double scale)
+    // Whether a selected font has the height asked: a negative height is
+    // the em (the cell less its internal leading), a positive one the cell.
+    static BOOL HasHeight(const TEXTMETRICA& tm, LONG asked)
     {
-        for (const Font& f : fonts)
+        const LONG got = asked < 0 ? tm.tmHeight - tm.tmInternalLeading : tm.tmHeight;
+        const LONG want = std::abs(asked);
+        return std::abs(got - want) <= want / 50;
+    }
+    // The metrics of `logFont` at `height` on `dc`; FALSE unless it is one
+    // of the device's own faces.
+    static BOOL DeviceMetrics(HDC dc, LOGFONTA logFont, LONG height, TEXTMETRICA* tm)
+    {
+        logFont.lfHeight = height;
+        logFont.lfWidth = 0;
+        HFONT font = ::CreateFontIndirectA(&logFont);
+        if (!font)
+            return FALSE;
+        HGDIOBJ old = ::SelectObject(dc, font);
+        BOOL device = ::GetTextMetricsA(dc, tm) && (tm->tmPitchAndFamily & TMPF_DEVICE);
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        return device;
+    }
+    // The printer's own faces take the place of outline fonts where its
+    // settings say so. Wine's PostScript driver turns a height into device
+    // units before it reads its sign, so in a map mode whose y grows upward
+    // an em height is matched as a cell height (about a sixth too small)
+    // and the other way round. Whether a face is so is seen at a size
+    // large enough to tell the two apart (printed sizes are a few units),
+    // and such a face is asked with the other sign.
+    struct Face {
+        char name[LF_FACESIZE];
+        LONG weight;
+        BYTE italic;
+        int page;
+        BOOL turned;
+    };
+    std::vector<Face> faces;
+    BOOL SignIsTurned(HDC dc, const LOGFONTA& logFont)
+    {
+        for (const Face& face : faces)
+            if (face.page == page && face.weight == logFont.lfWeight && face.italic == logFont.lfItalic &&
+                std::strncmp(face.name, logFont.lfFaceName, LF_FACESIZE) == 0)
+                return face.turned;
+        const LONG probe = 1000;
+        TEXTMETRICA asked = {}, turned = {};
+        Face face = {};
+        lstrcpynA(face.name, logFont.lfFaceName, LF_FACESIZE);
+        face.weight = logFont.lfWeight;
+        face.italic = logFont.lfItalic;
+        face.page = page;
+        face.turned = DeviceMetrics(dc, logFont, -probe, &asked) && !HasHeight(asked, -probe) &&
+                      DeviceMetrics(dc, logFont, probe, &turned) && HasHeight(turned, -probe);
+        if (faces.size() > 64)
+            faces.clear();
+        faces.push_back(face);
+        return face.turned;
+    }
+    HFONT Fitted(HDC dc, Font& f)
+    {
+        if (f.checked == page)
+            return f.useResized ? f.resized : f.font;
+        f.checked = page;
+        f.useResized = FALSE;
+        // A recording (the preview's pages) has no faces of its own, and
+        // would keep the probes among its records.
+        const DWORD kind = dc ? ::GetObjectType(dc) : 0;
+        LOGFONTA logFont = {};
+        if (kind != OBJ_DC || f.height == 0 || !::GetObjectA(f.font, sizeof logFont, &logFont) ||
+            !SignIsTurned(dc, logFont))
+            return f.font;
+        if (!f.resized) {
+            logFont.lfHeight = -logFont.lfHeight;
+            f.resized = ::CreateFontIndirectA(&logFont);
+        }
+        f.useResized = f.resized != nullptr;
+        return f.useResized ? f.resized : f.font;
+    }
+    // A style's font with bold, italic and underline as asked, its height
+    // and width scaled to the printer (the fraction dropped), of the height
+    // asked on `dc`.
+    HFONT FontFor(HDC dc, const StyleRecord* style, int flags, double scale)
+    {
+        for (Font& f : fonts)
             if (f.style == style && f.flags == flags && f.scale == scale)
-                return f.font;
+                return Fitted(dc, f);
         LOGFONTA logFont = style->logFont;
         if (logFont.lfHeight == 0)
             logFont.lfHeight = ScreenHeight(style);
@@ -96,9 +223,10 @@ struct PrintJob {
         if (flags & CHAR_UNDERLINE)
             logFont.lfUnderline = 1;
         HFONT font = ::CreateFontIndirectA(&logFont);
-        if (font)
-            fonts.push_back({style, flags, scale, font});
-        return font;
+        if (!font)
+            return nullptr;
+        fonts.push_back({style, flags, scale, logFont.lfHeight, font, nullptr, 0, FALSE});
+        return Fitted(dc, fonts.back());
     }
 };
 
@@ -365,6 +493,7 @@ void CWinvindeView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
     const LineNode* end = page < pages.size() ? pages[page].first : nullptr;
     CPoint oldOrigin = pDC->SetWindowOrg(0, -scaled(start.top, g.scale));
     firstPalette_ = FALSE;
+    job->BeginPage();
     g_printing = job;
     for (const LineNode* node = start.first; node && node != end; node = node->next) {
         if (!node->line || node->line->kind == LINE_ITEM_EMPTY)
@@ -374,6 +503,7 @@ void CWinvindeView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
             PrintLineItem(pDC, origin, g.scale, item);
     }
     g_printing = nullptr;
+    job->EndPage(pDC);
     pInfo->m_bContinuePrinting = end != nullptr;
     pDC->SetWindowOrg(oldOrigin.x, oldOrigin.y);
     pDC->SetMapMode(oldMode);
@@ -415,20 +545,16 @@ void CWinvindeView::PrintLineItem(CDC* dc, POINT& origin, double scale, LineItem
         int flags = element->charFlags & (CHAR_BOLD | CHAR_ITALIC);
         if ((hasHref(element) && (browserOptions.flags & OPT_ANCHOR_UNDERLINE)) || (element->charFlags & CHAR_UNDERLINE))
             flags |= CHAR_UNDERLINE;
-        HFONT font = job->FontFor(style, flags, scale);
-        HGDIOBJ old = font ? dc->SelectObject(font) : nullptr;
-        dc->SetTextColor(hasHref(element) ? browserOptions.anchorColor : RGB(0, 0, 0));
+        job->Select(dc, job->FontFor(dc->m_hDC, style, flags, scale));
+        job->SetTextColour(dc, hasHref(element) ? browserOptions.anchorColor : RGB(0, 0, 0));
         CSize printed = dc->TabbedTextOut(x, y, item->text, item->length, 0, nullptr, (int)scaled(style->indentStep, scale));
         // What follows on the line starts where the printed text ends.
         origin.x += scaled(item->bounds.right - item->bounds.left, scale) - printed.cx;
-        if (old)
-            dc->SelectObject(old);
     } else if (item->image) {
         PrintPicture(dc, x, y, scale, item);
     } else if (item->marker != MARKER_NONE && style) {
-        HFONT font = job->FontFor(style, 0, scale);
-        HGDIOBJ old = font ? dc->SelectObject(font) : nullptr;
-        dc->SetTextColor(RGB(0, 0, 0));
+        job->Select(dc, job->FontFor(dc->m_hDC, style, 0, scale));
+        job->SetTextColour(dc, RGB(0, 0, 0));
         TEXTMETRICA tm = {};
         dc->GetTextMetrics(&tm);
         const long c = tm.tmHeight - tm.tmHeight % 4 + 2;
@@ -443,12 +569,12 @@ void CWinvindeView::PrintLineItem(CDC* dc, POINT& origin, double scale, LineItem
             dc->Ellipse(&dot);
             dc->SelectObject(oldBrush);
         }
-        if (old)
-            dc->SelectObject(old);
     } else if (item->kind == LINE_ITEM_RULE && style) {
         dc->MoveTo(printedX(style->indentStep), y);
         dc->LineTo(x, y);
     }
+    if (job == &own)
+        job->EndPage(dc);
 }
 
 void CWinvindeView::PrintPicture(CDC* dc, long x, long y, double scale, LineItem* item)

@@ -3,6 +3,11 @@
 // fresh prefix has none (there is no print server here), and every print
 // test and the browser's Print and Print Preview need one.
 //
+// Like a PostScript printer set up by hand, it prints the faces the suite
+// installs with the printer's own faces of the same metrics (its font
+// substitution table) instead of sending their outlines; any other face
+// still prints as outlines.
+//
 //   qorprinter         adds it (again harmless); exit 0 when it is the default
 //   qorprinter show    prints the default printer's name and page size
 #include <windows.h>
@@ -17,7 +22,7 @@ namespace {
 const char kName[] = "QOR PostScript";
 
 // Wine's driver carries a generic PPD among its spooler's resources.
-bool writeGenericPpd(const char* path)
+bool writeGenericPpd(const char* path, std::string* copy)
 {
     HMODULE spool = LoadLibraryA("winspool.drv");
     HRSRC found = spool ? FindResourceA(spool, MAKEINTRESOURCEA(1), "PPDFILE") : nullptr;
@@ -43,6 +48,37 @@ bool writeGenericPpd(const char* path)
     DWORD written = 0;
     BOOL ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
     CloseHandle(file);
+    *copy = text;
+    return ok;
+}
+
+// The suite's faces and the printer's faces with the same widths (with the
+// PostScript name of the regular face, which the PPD lists).
+const char* const kDeviceFaces[][3] = {
+    {"Liberation Serif", "Times", "Times-Roman"},
+    {"Liberation Sans", "Helvetica", "Helvetica"},
+    {"Liberation Mono", "Courier", "Courier"},
+};
+
+// Only faces the printer has: any other would print in its default face.
+bool setDeviceFaces(const std::string& ppd)
+{
+    PRINTER_DEFAULTSA access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA((LPSTR)kName, &printer, &access))
+        return false;
+    bool ok = true;
+    for (const auto& face : kDeviceFaces) {
+        if (ppd.find(std::string("\n*Font ") + face[2] + ":") == std::string::npos)
+            continue;
+        DWORD result = SetPrinterDataExA(printer, "PrinterDriverData\\FontSubTable", face[0], REG_SZ,
+                                         (BYTE*)face[1], (DWORD)std::strlen(face[1]) + 1);
+        if (result != ERROR_SUCCESS) {
+            std::fprintf(stderr, "qorprinter: no substitute for %s (%lu)\n", face[0], result);
+            ok = false;
+        }
+    }
+    ClosePrinter(printer);
     return ok;
 }
 
@@ -51,7 +87,8 @@ bool addPrinter()
     char ppd[MAX_PATH];
     GetWindowsDirectoryA(ppd, sizeof ppd);
     lstrcatA(ppd, "\\qorprinter.ppd");
-    if (!writeGenericPpd(ppd))
+    std::string ppdText;
+    if (!writeGenericPpd(ppd, &ppdText))
         return false;
     DRIVER_INFO_3A driver = {};
     driver.cVersion = 3;
@@ -79,6 +116,8 @@ bool addPrinter()
     if (!printer && !OpenPrinterA((LPSTR)kName, &printer, nullptr))
         return false;
     ClosePrinter(printer);
+    if (!setDeviceFaces(ppdText))
+        return false;
     if (!SetDefaultPrinterA(kName)) {
         std::fprintf(stderr, "qorprinter: SetDefaultPrinter failed (%lu)\n", GetLastError());
         return false;

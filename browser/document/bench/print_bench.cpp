@@ -1,7 +1,8 @@
 // Printing a page of about 100 printed pages (the html benchmark's mix of
 // headings, paragraphs, lists, anchors and PRE, with a GIF picture every
-// few sections) to a PostScript file through the prefix's printer, beside
-// html2ps of the same HTML file in the same run.
+// few sections) in the faces the suite installs to a PostScript file
+// through the prefix's printer, beside html2ps of the same HTML file in the
+// same run.
 //
 // We print a page already laid out on screen (the line list is reused);
 // html2ps parses, lays out and writes the pages in one go.
@@ -108,9 +109,16 @@ int main()
     GetCurrentDirectoryA(sizeof cwd, cwd);
     std::string dir = unixPath(cwd) + "/print";
     CreateDirectoryA(winPath(dir).c_str(), nullptr);
+    // The faces the suite installs, and 1-inch margins.
     std::string settings = winPath(dir + "/qorvdl.ini");
+    std::string installed = readFile(std::string(QOR_SOURCE_DIR) + "/tools/dist/QORVDL.INI");
+    if (installed.find("[Normal Font]") == std::string::npos) {
+        std::fprintf(stderr, "print: the installed settings were not found\n");
+        return 1;
+    }
     if (FILE* f = std::fopen(settings.c_str(), "wb")) {
-        std::fputs("[Print Margins]\r\nLeft=1.0\"\r\nRight=1.0\"\r\nTop=1.0\"\r\nBottom=1.0\"\r\n", f);
+        std::fputs(installed.c_str(), f);
+        std::fputs("\r\n[Print Margins]\r\nLeft=1.0\"\r\nRight=1.0\"\r\nTop=1.0\"\r\nBottom=1.0\"\r\n", f);
         std::fclose(f);
     }
     Shell_setSettingsFile(settings.c_str());

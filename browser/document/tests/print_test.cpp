@@ -156,6 +156,61 @@ std::vector<std::string> linesOf(const std::string& page)
     return lines;
 }
 
+// What pdftohtml reads back of a PostScript page: each run of text with its
+// face and em size, in points (pdftohtml scales all by its zoom, told by
+// the page's width against the paper's, `paperPoints` wide).
+struct PrintedRun {
+    std::string text;
+    std::string family;
+    double emPoints;
+    double left, top, width;   // points from the paper's top left
+};
+std::vector<PrintedRun> PrintedRuns(const std::string& psFile, int page, double paperPoints)
+{
+    const int zoom = 2;
+    std::string pdf = qortest::UnixPath(psFile) + ".pdf";
+    std::string xml;
+    const std::string n = std::to_string(page);
+    if (qortest::RunHost("{ [ -f '" + pdf + "' ] || ps2pdf '" + qortest::UnixPath(psFile) + "' '" + pdf +
+                             "'; } && pdftohtml -xml -i -stdout -zoom " + std::to_string(zoom) + " -f " + n +
+                             " -l " + n + " '" + pdf + "'",
+                         &xml, 60000) != 0)
+        return {};
+    auto attribute = [](const std::string& tag, const std::string& name) {
+        size_t at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return std::string();
+        at += name.size() + 3;
+        return tag.substr(at, tag.find('"', at) - at);
+    };
+    std::map<std::string, std::pair<std::string, double>> fonts;
+    std::vector<PrintedRun> runs;
+    double scale = 0;
+    for (size_t at = 0; (at = xml.find('<', at)) != std::string::npos; ++at) {
+        size_t end = xml.find('>', at);
+        if (end == std::string::npos)
+            break;
+        std::string tag = xml.substr(at, end - at + 1);
+        if (tag.rfind("<page ", 0) == 0) {
+            scale = std::atof(attribute(tag, "width").c_str()) / paperPoints;
+        } else if (scale <= 0) {
+            continue;
+        } else if (tag.rfind("<fontspec", 0) == 0) {
+            fonts[attribute(tag, "id")] = {attribute(tag, "family"), std::atof(attribute(tag, "size").c_str()) / scale};
+        } else if (tag.rfind("<text", 0) == 0) {
+            size_t close = xml.find("</text>", end);
+            std::string text = xml.substr(end + 1, close - end - 1);
+            for (size_t b; (b = text.find('<')) != std::string::npos;)
+                text.erase(b, text.find('>', b) - b + 1);   // <b>, <i>
+            auto font = fonts[attribute(tag, "font")];
+            runs.push_back({text, font.first, font.second, std::atof(attribute(tag, "left").c_str()) / scale,
+                            std::atof(attribute(tag, "top").c_str()) / scale,
+                            std::atof(attribute(tag, "width").c_str()) / scale});
+        }
+    }
+    return runs;
+}
+
 class Printing : public ViewTest {
 protected:
     void SetUp() override
@@ -632,6 +687,88 @@ TEST_F(Printing, APageIsPrintedToPostScriptPageByPageWithItsPicture)
     const int offsetY = GetDeviceCaps(printer, PHYSICALOFFSETY) * 100 / GetDeviceCaps(printer, LOGPIXELSY);
     EXPECT_GE(ink, 200 + offsetY);
     EXPECT_LT(ink, 200 + offsetY + 25);
+}
+
+TEST_F(Printing, TextPrintsAtTheScreenFontsScaledSizeInThePrintersOwnFacesWhereItHasThem)
+{
+    // The faces the suite installs, which the test printer has as its own,
+    // one with a cell height, and one it lacks (printed as outlines).
+    struct Face {
+        const char* style;
+        const char* face;
+        int height;
+        int weight;
+        const char* text;
+        const char* printedFamily;
+    } faces[] = {
+        {"Normal", "Liberation Serif", -16, 400, "Serif words", "Times"},
+        {"Heading1", "Liberation Sans", -28, 700, "Sans heading", "Helvetica"},
+        {"Heading2", "Liberation Sans", 30, 400, "Cell heading", "Helvetica"},
+        {"Preformatted", "Liberation Mono", -14, 400, "Mono row", "Courier"},
+        {"BlockQuote", "Tahoma", -16, 400, "Quoted outline", "Tahoma"},
+    };
+    for (const Face& f : faces) {
+        std::string section = std::string(f.style) + " Font";
+        WritePrivateProfileStringA(section.c_str(), "FaceName", f.face, Document_settingsFile());
+        WritePrivateProfileStringA(section.c_str(), "Height", std::to_string(f.height).c_str(),
+                                   Document_settingsFile());
+        WritePrivateProfileStringA(section.c_str(), "Weight", std::to_string(f.weight).c_str(),
+                                   Document_settingsFile());
+    }
+    Margins("1.0\"", "1.0\"", "1.0\"", "1.0\"");
+    const std::string words = " and a few more words that fill the printed line to its right margin";
+    ShowPage("<P>Serif words" + words + "<H1>Sans heading</H1><H2>Cell heading</H2><PRE>Mono row 1\nMono row 2\n</PRE>"
+             "<BLOCKQUOTE>Quoted outline" + words + "</BLOCKQUOTE>",
+             300, 300);
+    answers.file = qortest::WinPath(dir + "faces.ps");
+    view->OnFilePrint();
+    const double paperPoints = GetDeviceCaps(printer, PHYSICALWIDTH) * 72.0 / GetDeviceCaps(printer, LOGPIXELSX);
+    std::vector<PrintedRun> runs = PrintedRuns(answers.file, 1, paperPoints);
+    ASSERT_FALSE(runs.empty()) << "pdftohtml read the page";
+    auto runOf = [&](const std::string& text) -> const PrintedRun* {
+        for (const PrintedRun& r : runs)
+            if (r.text.rfind(text, 0) == 0)
+                return &r;
+        return nullptr;
+    };
+    PrintGeometry g;
+    ASSERT_EQ(PrintGeometry_fromDC(&printerDC, PrintMargins{1, 1, 1, 1}, view->GetDocument()->viewSize.cx, &g),
+              PRINT_FITS);
+    const double F = g.scale;
+    for (const Face& f : faces) {
+        const PrintedRun* run = runOf(f.text);
+        ASSERT_TRUE(run) << f.text;
+        EXPECT_NE(run->family.find(f.printedFamily), std::string::npos) << f.text << " printed in " << run->family;
+        // The em the screen font has, scaled as the printer's font is asked:
+        // a cell height holds the em in the face's own proportion.
+        double em = std::abs((double)(long)(f.height * F));
+        if (f.height > 0) {
+            HDC screen = GetDC(nullptr);
+            HFONT big = CreateFontA(1000, 0, 0, 0, f.weight, 0, 0, 0, 0, 0, 0, PROOF_QUALITY, 0, f.face);
+            HGDIOBJ old = SelectObject(screen, big);
+            TEXTMETRICA tm = {};
+            GetTextMetricsA(screen, &tm);
+            SelectObject(screen, old);
+            DeleteObject(big);
+            ReleaseDC(nullptr, screen);
+            em *= (double)(tm.tmHeight - tm.tmInternalLeading) / tm.tmHeight;
+        }
+        const double printedEm = run->emPoints * 100 / 72;
+        EXPECT_NEAR(printedEm, em, em * 0.04) << f.text << ": em in hundredths of an inch";
+    }
+    // Widths as on screen: every run between the margins (points from the
+    // paper's edge, where the printable area starts at the printer's offset).
+    const double offsetX = GetDeviceCaps(printer, PHYSICALOFFSETX) * 72.0 / GetDeviceCaps(printer, LOGPIXELSX);
+    for (const PrintedRun& r : runs) {
+        EXPECT_GE(r.left, offsetX + g.left * 0.72 - 1) << r.text;
+        EXPECT_LE(r.left + r.width, offsetX + (g.left + g.printableWidth) * 0.72 + 1) << r.text;
+    }
+    // Rows as far apart as on screen, scaled.
+    const PrintedRun* one = runOf("Mono row 1");
+    const PrintedRun* two = runOf("Mono row 2");
+    ASSERT_TRUE(one && two);
+    const long rows = RunOf("Mono row 2")->bounds.top - RunOf("Mono row 1")->bounds.top;
+    EXPECT_NEAR((two->top - one->top) * 100 / 72, rows * F, 1.5);
 }
 
 TEST_F(Printing, PrintWhileALoadRunsIsRefused)
