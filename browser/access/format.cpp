@@ -213,7 +213,8 @@ void dispatchOne()
     g_looked = true;
     g_lastLook = now;
     MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    // No yield: under Wine a look at an empty queue would give the CPU away.
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD))
         return;
     if (message.message == WM_QUIT) {
         PostQuitMessage((int)message.wParam);

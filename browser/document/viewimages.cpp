@@ -55,6 +55,27 @@ CPalette* newPalette(const PALETTEENTRY* entries, CWnd* owner)
     return palette;
 }
 
+// A memory DC holding a bitmap in the screen's format, made once: a bitmap
+// made for it is the one the screen's DC would give, and making it does
+// not ask the display for its format again (three Wine server round trips
+// per picture). A DC that is no window's gives that DC itself.
+HDC formatDC(HDC dc)
+{
+    static HDC memory;
+    static bool tried;
+    const bool window = ::WindowFromDC(dc) != nullptr;
+    if (!tried && window) {
+        tried = true;
+        HBITMAP format = ::CreateCompatibleBitmap(dc, 1, 1);
+        memory = format ? ::CreateCompatibleDC(dc) : nullptr;
+        if (memory)
+            ::SelectObject(memory, format);
+        else if (format)
+            ::DeleteObject(format);
+    }
+    return memory && window ? memory : dc;
+}
+
 // A device bitmap from bottom-up rows: 8 bits coloured by `entries`, or 1
 // bit in grey and black.
 HBITMAP rowsToBitmap(CDC* dc, int width, int height, const void* bits, const PALETTEENTRY* entries)
@@ -80,7 +101,19 @@ HBITMAP rowsToBitmap(CDC* dc, int width, int height, const void* bits, const PAL
     }
     if (!bits || !dc || !dc->m_hDC)
         return nullptr;
-    return ::CreateDIBitmap(dc->m_hDC, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    HDC target = formatDC(dc->m_hDC);
+    HPALETTE old = nullptr;
+    if (target != dc->m_hDC) {
+        // The colours map through the palette the caller chose, as on its DC.
+        HPALETTE palette = (HPALETTE)::GetCurrentObject(dc->m_hDC, OBJ_PAL);
+        old = palette ? ::SelectPalette(target, palette, TRUE) : nullptr;
+        if (old)
+            ::RealizePalette(target);
+    }
+    HBITMAP bitmap = ::CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    if (old)
+        ::SelectPalette(target, old, TRUE);
+    return bitmap;
 }
 
 // The bytes bottom-up rows of that size need (4-byte rows).

@@ -45,9 +45,11 @@ struct Conn {
     bool closeSeen = false;
     int closeError = 0;
     bool resetChecked = false;
-    // The last refill emptied the socket and nothing took the socket's
-    // events since: new data will signal the event, so the next read can
-    // wait first instead of asking the socket for nothing.
+    // No data is known to be waiting and none was reported since the last
+    // read: new data will signal the event, so the next read can wait
+    // first instead of asking the socket for nothing. True after a refill
+    // that emptied the socket and after a connect (the reply to a request
+    // is never there yet).
     bool readArmed = false;
 
     int Held() const { return end - pos; }
@@ -55,6 +57,11 @@ struct Conn {
 
 SRWLOCK g_lock = SRWLOCK_INIT;
 std::unordered_map<SOCKET, Conn*>* g_conns; // made on first use, kept
+// Events of closed sockets, for the next ones: making and closing one are
+// two Wine server round trips per connection. A signal left in one only
+// wakes a wait early, and every wait looks again.
+constexpr size_t kSpareEvents = 8;
+std::vector<HANDLE>* g_spareEvents; // under g_lock
 
 struct HostStore {
     hostent entry{};
@@ -181,15 +188,20 @@ int WaitFor(HANDLE handle, ULONGLONG deadline)
     }
 }
 
-// Resets the socket's event; notes how the peer ended.
+// Resets the socket's event and takes its reported events; notes how the
+// peer ended.
 int TakeEvents(Conn* c, WSANETWORKEVENTS* events)
 {
     WSANETWORKEVENTS scratch;
     if (!events)
         events = &scratch;
-    c->readArmed = false;
-    if (WSAEnumNetworkEvents(c->s, c->event, events) != 0)
+    if (WSAEnumNetworkEvents(c->s, c->event, events) != 0) {
+        c->readArmed = false;
         return WSAGetLastError();
+    }
+    // Data reported here signalled the event once, and a wait may have taken that.
+    if (events->lNetworkEvents & FD_READ)
+        c->readArmed = false;
     if (events->lNetworkEvents & FD_CLOSE) {
         c->closeSeen = true;
         c->closeError = events->iErrorCode[FD_CLOSE_BIT];
@@ -204,11 +216,10 @@ int WaitSocket(Conn* c, ULONGLONG deadline, WSANETWORKEVENTS* events)
 }
 
 // recv said the stream ended. Wine reads a reset as a plain end and gives
-// FD_CLOSE no error either; an empty send still tells the two apart.
+// FD_CLOSE no error either; an empty send still tells the two apart, so
+// the socket's events are not asked (two more round trips per reply).
 int Ended(Conn* c)
 {
-    if (!c->closeSeen)
-        TakeEvents(c, nullptr);
     if (!c->closeError && !c->resetChecked) {
         c->resetChecked = true;
         if (::send(c->s, "", 0, 0) == SOCKET_ERROR && WSAGetLastError() == WSAECONNRESET)
@@ -230,6 +241,40 @@ Conn* Find(SOCKET s)
     return c;
 }
 
+// An event for a new socket: a spare one, else a new one that resets
+// itself when a wait takes it (no reset call, a server round trip, after
+// each wait). Called under g_lock.
+HANDLE NewEvent()
+{
+    if (g_spareEvents && !g_spareEvents->empty()) {
+        HANDLE event = g_spareEvents->back();
+        g_spareEvents->pop_back();
+        return event;
+    }
+    return CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+// Keeps the event of a socket that goes for the next one, or closes it.
+void DropEvent(HANDLE event)
+{
+    if (!event || event == WSA_INVALID_EVENT)
+        return;
+    AcquireSRWLockExclusive(&g_lock);
+    if (!g_spareEvents)
+        g_spareEvents = new (std::nothrow) std::vector<HANDLE>;
+    bool kept = false;
+    if (g_spareEvents && g_spareEvents->size() < kSpareEvents) {
+        try {
+            g_spareEvents->push_back(event);
+            kept = true;
+        } catch (...) {
+        }
+    }
+    ReleaseSRWLockExclusive(&g_lock);
+    if (!kept)
+        WSACloseEvent(event);
+}
+
 // The layer's record of s, made (and s made non-blocking) on first use.
 Conn* Attach(SOCKET s)
 {
@@ -244,9 +289,7 @@ Conn* Attach(SOCKET s)
         error = WSAENOBUFS;
     } else if (g_conns->count(s)) {
         c = (*g_conns)[s]; // another thread was first
-    } else if (!(c = new (std::nothrow) Conn)
-               // Resets itself when a wait takes it: no reset call (a server round trip) after each wait.
-               || !(c->event = CreateEventA(nullptr, FALSE, FALSE, nullptr))) {
+    } else if (!(c = new (std::nothrow) Conn) || !(c->event = NewEvent())) {
         error = WSAENOBUFS;
     } else if (WSAEventSelect(s, c->event, kAllEvents) != 0) {
         error = WSAGetLastError();
@@ -257,8 +300,8 @@ Conn* Attach(SOCKET s)
     ReleaseSRWLockExclusive(&g_lock);
     if (!error)
         return c;
-    if (c && c->event && c->event != WSA_INVALID_EVENT)
-        WSACloseEvent(c->event);
+    if (c)
+        DropEvent(c->event);
     delete c;
     WSASetLastError(error);
     return nullptr;
@@ -277,7 +320,7 @@ void Forget(SOCKET s)
     }
     ReleaseSRWLockExclusive(&g_lock);
     if (c) {
-        WSACloseEvent(c->event);
+        DropEvent(c->event);
         std::free(c->buf);
         delete c;
     }
@@ -576,7 +619,11 @@ int ws11_connect(SOCKET s, const sockaddr* name, int namelen)
             return Fail(error);
         if (events.lNetworkEvents & FD_CONNECT) {
             error = events.iErrorCode[FD_CONNECT_BIT];
-            return error ? Fail(error) : 0;
+            if (error)
+                return Fail(error);
+            // Nothing was read yet: the peer's first bytes will signal the event.
+            c->readArmed = !(events.lNetworkEvents & FD_READ);
+            return 0;
         }
     }
 }

@@ -35,6 +35,46 @@ CMyImage* ImageOf(CHyperTextObj* element)
     return (CMyImage*)element->object;
 }
 
+// Whether the picture's bitmap is in the screen's format and shows its
+// rows: 8-bit rows in the palette's colours, 1-bit ones grey and black.
+::testing::AssertionResult ShowsItsRows(CMyImage* image)
+{
+    BITMAP info = {};
+    if (!image->bitmap || !GetObjectA(image->bitmap, sizeof info, &info))
+        return ::testing::AssertionFailure() << "no bitmap";
+    HDC screen = GetDC(nullptr);
+    const int screenBits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    const int w = image->width, h = image->height;
+    std::vector<RGBQUAD> shown((size_t)w * h);
+    BITMAPINFO out = {};
+    out.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    const int rows = GetDIBits(screen, (HBITMAP)image->bitmap, 0, h, shown.data(), &out, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (info.bmBitsPixel * info.bmPlanes != screenBits)
+        return ::testing::AssertionFailure() << info.bmBitsPixel << " bits a pixel, the screen has " << screenBits;
+    if (rows != h || !image->bits)
+        return ::testing::AssertionFailure() << "rows " << rows;
+    const bool eight = image->bitmapKind == 0;
+    PALETTEENTRY entries[256] = {};
+    if (eight && (!image->palette || !image->palette->GetPaletteEntries(0, 256, entries)))
+        return ::testing::AssertionFailure() << "no palette";
+    const int stride = (w * (eight ? 8 : 1) + 31) / 32 * 4;
+    const BYTE* bits = (const BYTE*)image->bits;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE* row = bits + (size_t)(h - 1 - y) * stride;
+            COLORREF want;
+            if (eight)
+                want = RGB(entries[row[x]].peRed, entries[row[x]].peGreen, entries[row[x]].peBlue);
+            else
+                want = (row[x / 8] >> (7 - x % 8)) & 1 ? RGB(0, 0, 0) : RGB(192, 192, 192);
+            const RGBQUAD& got = shown[(size_t)y * w + x];
+            if (RGB(got.rgbRed, got.rgbGreen, got.rgbBlue) != want)
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 std::function<bool()> g_during;
 void CALLBACK DuringFetch(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -136,6 +176,8 @@ TEST_F(Images, EachKindIsBuiltAndWhatFailsShowsTheBrokenPicture)
         EXPECT_EQ(image->height, built[i].height);
         EXPECT_EQ(image->bitmapKind, built[i].kind);
         EXPECT_EQ(image->palette != nullptr, built[i].kind != 2);
+        if (built[i].kind != 1)
+            EXPECT_TRUE(ShowsItsRows(image));
     }
     for (size_t i = 3; i < 9; ++i) {
         SCOPED_TRACE(ImageOf(pictures[i])->GetSource());
@@ -153,6 +195,7 @@ TEST_F(Images, EachKindIsBuiltAndWhatFailsShowsTheBrokenPicture)
     EXPECT_NE(again->bitmap, first->bitmap);
     EXPECT_NE(again->bits, first->bits);
     EXPECT_EQ(again->bitsSize, first->bitsSize);
+    EXPECT_TRUE(ShowsItsRows(again));
     EXPECT_EQ(Requests("http_files", "/" + Picture("plain1.gif")), 1);
     EXPECT_EQ(Requests("http_files", "/" + Picture("missing.gif")), 1);
     for (const qortest::Box& box : boxes->boxes)
@@ -176,6 +219,8 @@ TEST_F(Images, EachKindIsBuiltAndWhatFailsShowsTheBrokenPicture)
         EXPECT_EQ(image->bitmapKind, built[i].kind);
         EXPECT_EQ(image->width, built[i].width);
         EXPECT_EQ(image->height, built[i].height);
+        if (built[i].kind != 1)
+            EXPECT_TRUE(ShowsItsRows(image));
     }
     EXPECT_NE(ImageOf(copies[2])->bitmap, ImageOf(pictures[2])->bitmap);
     for (const char* name : {"plain1.gif", "pattern.xbm", "baseline.jpg"})

@@ -539,6 +539,83 @@ TEST(Transfer, PeerThatClosesGivesItsDataThenZero)
     ws11_closesocket(s);
 }
 
+// Connections one after another (the layer keeps the events of closed
+// sockets for new ones) to a peer that speaks at once, one that answers a
+// request late, and one that greets, then answers: every read ends with the
+// peer's bytes, none waits for a signal that already came.
+TEST(Transfer, ConnectionsOneAfterAnotherReadWhatEachPeerSends)
+{
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = inet_addr("127.0.0.1");
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int len = sizeof at;
+    ASSERT_EQ(bind(listener, (sockaddr*)&at, sizeof at), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, (sockaddr*)&at, &len), 0);
+    const int rounds = 9;
+    struct Peer {
+        SOCKET listener;
+        int rounds;
+    } peer{listener, rounds};
+    HANDLE thread = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+        Peer* peer = (Peer*)p;
+        for (int i = 0; i < peer->rounds; ++i) {
+            SOCKET s = accept(peer->listener, nullptr, nullptr);
+            if (s == INVALID_SOCKET)
+                return 1;
+            std::string reply = "reply " + std::to_string(i) + "\r\n";
+            if (i % 3 != 1)
+                send(s, "hello\r\n", 7, 0);
+            if (i % 3 != 0) {
+                char buf[64];
+                recv(s, buf, sizeof buf, 0);
+                if (i % 3 == 1)
+                    Sleep(20);
+                send(s, reply.data(), (int)reply.size(), 0);
+            }
+            closesocket(s);
+        }
+        return 0;
+    }, &peer, 0, nullptr);
+    ASSERT_TRUE(thread);
+    const DWORD before = ws11_SetTimeout(5000);
+    for (int i = 0; i < rounds; ++i) {
+        SCOPED_TRACE(i);
+        SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        ASSERT_NE(s, INVALID_SOCKET);
+        ASSERT_EQ(ws11_connect(s, (sockaddr*)&at, sizeof at), 0) << WSAGetLastError();
+        std::string want;
+        if (i % 3 != 1) {
+            char buf[7];
+            // The greeting may have come before the connect was seen to end.
+            if (i % 3 == 2)
+                Sleep(10);
+            int got = 0;
+            while (got < 7) {
+                int n = ws11_recv(s, buf + got, 7 - got, 0);
+                ASSERT_GT(n, 0) << WSAGetLastError();
+                got += n;
+            }
+            EXPECT_EQ(std::string(buf, 7), "hello\r\n");
+        }
+        if (i % 3 != 0) {
+            ASSERT_TRUE(SendLine(s, "GET"));
+            want = "reply " + std::to_string(i) + "\r\n";
+        }
+        int error = -1;
+        const double start = NowMs();
+        EXPECT_EQ(ReadAll(s, 2048, &error), want);
+        EXPECT_EQ(error, 0);
+        EXPECT_LT(NowMs() - start, 2000);
+        ws11_closesocket(s);
+    }
+    ws11_SetTimeout(before);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    closesocket(listener);
+}
+
 TEST(Transfer, ResetByPeerIsConnReset)
 {
     SOCKET s = Open("wsock_bulk");
