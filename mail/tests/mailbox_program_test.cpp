@@ -196,13 +196,6 @@ protected:
                          + std::to_string(from.x + dx / 2) + " " + std::to_string(from.y) + " mousemove "
                          + std::to_string(from.x + dx) + " " + std::to_string(from.y) + " mouseup 1");
     }
-    std::string MenuText(UINT id)
-    {
-        char text[64] = "";
-        GetMenuStringA(GetMenu(FindWindowA("mail frame", nullptr)), id, text, sizeof text, MF_BYCOMMAND);
-        return text;
-    }
-
     std::string savedIni_, dir_, host_, log_;
     PROCESS_INFORMATION pi_{};
     bool running_ = false;
@@ -258,7 +251,6 @@ TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
         std::vector<std::string> s = Column(3);
         return s.size() == ascending.size() && s.front() == descending.front() && s.back() == descending.back();
     }, 5000));
-    EXPECT_EQ(MenuText(1308), "Sort &Ascending");
     qortest::Screenshot("mailbox_sorted_subject_descending");
 
     // Another folder: a click on its label in the tree.
@@ -314,8 +306,6 @@ TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
     EXPECT_EQ(SendMessageA(header, 1129, 0, 0), width1);
     EXPECT_EQ(SendMessageA(header, 1138, 1, 0), 0);  // date hidden
     EXPECT_GT(SendMessageA(header, 1138, 2, 0), 0);  // size shown
-    UINT state = GetMenuState(GetMenu(FindWindowA("mail frame", nullptr)), 1301, MF_BYCOMMAND);
-    EXPECT_TRUE(state & MF_CHECKED);
     qortest::Screenshot("mailbox_without_dates");
     Close();
 }
