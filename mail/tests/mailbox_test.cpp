@@ -397,8 +397,9 @@ TEST_F(MailboxWindow, AFullFolderAndThreeHundredSelectedRowsStayInBounds)
     ASSERT_EQ(Rows(), kIndexNumberLimit);
     EXPECT_EQ(MailListGetItem(List(), Rows() - 1)->text[0], 'S');
     int numbers = 0;
-    for (int row = 0; row < Rows(); ++row)
-        numbers += MailListGetItem(List(), row)->number == row + 1;
+    HWND list = List();  // each GetDlgItem is a round trip to the Wine server
+    for (int row = 0; row < kIndexNumberLimit; ++row)
+        numbers += MailListGetItem(list, row)->number == row + 1;
     EXPECT_LT(numbers, Rows() / 10);  // sorted by date, not in record order
     EXPECT_EQ(Field(Rows() - 1, 3), s60);
     EXPECT_EQ(ListFindNumber(List(), kIndexNumberLimit, 5) >= 0, true);
@@ -420,6 +421,85 @@ TEST_F(MailboxWindow, AFullFolderAndThreeHundredSelectedRowsStayInBounds)
     int row = (int)SendMessageA(mailbox_, MBM_FIND, 0, (LPARAM)"S32766\t");
     ASSERT_GE(row, 0);
     EXPECT_EQ(Selected(), std::vector<int>{row});
+}
+
+TEST_F(MailboxWindow, TheServerMailboxShowsItsListingWithoutDeletedMessages)
+{
+    FillStore(5);
+    ASSERT_NE(Open(), nullptr);
+    g_mail.listing = new STRLIST{};
+    ASSERT_TRUE(StrListInit(g_mail.listing, 0));
+    const char* lines[] = {"n\tann@example.org\t01/01/24 10:00:00\t300\tFirst", "d\tgone@example.org\t01/01/24\t1\tGone",
+                           "R\tbob@example.org\t12/31/99 10:00:00\t200\tSecond"};
+    for (const char* line : lines)
+        ASSERT_TRUE(StrListAppend(g_mail.listing, line));
+    HWND tree = GetDlgItem(mailbox_, IDC_MAILBOX_TREE);
+    ASSERT_TRUE(ServerAddNode(tree));
+    OLNODE* root = OLGETROOT(tree);
+    EXPECT_STREQ(OLGETFIRSTCHILD(tree, root)->text, "Server Mailbox");
+    ASSERT_TRUE(MailSelectFolder(mailbox_, root, "Server Mailbox", 1));
+    EXPECT_TRUE(ServerIsCurrent());
+    EXPECT_STREQ(g_mail.current.messageFile, "");
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Field(0, 3), "Second");  // by date: 1999 first
+    MailListItem* first = MailListGetItem(List(), 0);
+    EXPECT_EQ(first->number, 3);
+    EXPECT_EQ(first->size, 200u);
+    EXPECT_EQ(first->icon, MailIconForStatus('R'));
+    EXPECT_EQ(ListFindNumber(List(), 1, 1), 1);
+    EXPECT_EQ(ListFindNumber(List(), 2, 0), -1);  // deleted on the server
+    // The listing's rows are sorted again from their items.
+    MailSortList(frame_, mailbox_, -4);
+    EXPECT_EQ(Field(0, 3), "Second");
+    EXPECT_EQ(Field(1, 3), "First");
+    // Opening the inbox again leaves the listing alone.
+    ASSERT_TRUE(MailSelectFolder(mailbox_, root, "Inbox", 1));
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_EQ(StrListCount(g_mail.listing), 3);
+}
+
+TEST_F(MailboxWindow, SortSettingsOutsideTheirRangeSortByDate)
+{
+    struct Case {
+        const char* value;
+        int order;
+    } cases[] = {{"7", 2}, {"0", 2}, {"-5", 2}, {"", 2}, {"-4", -4}, {"3", 3}};
+    for (const Case& c : cases) {
+        IniKey sort("MAIL", "sort_by", c.value);
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ((int)GetWindowLongPtrA(mailbox_, MAILBOX_WORD_SORT), c.order) << c.value;
+        EXPECT_EQ(Checked(IDM_STATUSBAR), false) << c.value;  // 1303 + 0 is not a sort item
+        Close();
+        CheckMenuItem(GetMenu(frame_), IDM_SORTSENDER - 1 + std::abs(c.order), MF_BYCOMMAND | MF_UNCHECKED);
+    }
+}
+
+TEST_F(MailboxWindow, TheFindDialogKeepsAtMost62Characters)
+{
+    struct Case {
+        std::string typed;
+        bool ok;
+        std::string result;
+    } cases[] = {{"invoice", true, "invoice"}, {std::string(70, 'x'), true, std::string(62, 'x')},
+                 {"ignored", false, "before"}};
+    for (const Case& c : cases) {
+        std::string shown;
+        qortest::DialogAnswerer answer([&](HWND dialog) {
+            char text[128];
+            GetDlgItemTextA(dialog, IDC_FIND_TEXT, text, sizeof text);
+            shown = text;
+            // Typed as a person types: the edit's limit holds.
+            HWND edit = GetDlgItem(dialog, IDC_FIND_TEXT);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (char ch : c.typed)
+                SendMessageA(edit, WM_CHAR, (WPARAM)(unsigned char)ch, 0);
+            PostMessageA(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+        });
+        char text[kFindTextLimit + 1] = "before";
+        EXPECT_EQ(MailFindDialog(frame_, text), c.ok ? 1 : 0);
+        EXPECT_EQ(shown, "before");
+        EXPECT_EQ(std::string(text), c.result);
+    }
 }
 
 // ---- Images -------------------------------------------------------------------------------
