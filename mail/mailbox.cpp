@@ -653,6 +653,8 @@ LRESULT CALLBACK MAILMDIMAILBOXWNDPROC(HWND mailbox, UINT message, WPARAM wParam
         OnActivate(mailbox, (HWND)lParam == mailbox);
         break;
     case WM_SETFOCUS:
+        // The MDI child is activated first, as a click on it would.
+        DefMDIChildProcA(mailbox, message, wParam, lParam);
         SetFocus(Control(mailbox, IDC_MAILBOX_LIST));
         g_app.current = g_app.accelerators[1];
         return 0;
