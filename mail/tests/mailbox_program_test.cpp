@@ -88,12 +88,14 @@ protected:
     }
     static std::string Source() { return qortest::UnixPath(qortest::WinPath(qortest::Env("QOR_SOURCE_DIR"))); }
 
-    void Deliver(int count)
+    // The POP3 tests' twenty messages: no From, a tab in a Subject, encoded
+    // words, a folded Subject, a broken Date, attached files.
+    void DeliverFixture()
     {
         std::string maildir = qortest::UnixPath(qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")))
                               + "/mailbox_dovecot/mail/carol/Maildir";
         ASSERT_EQ(qortest::RunHost("/usr/bin/python3 " + qortest::ShellQuote(Source() + "/tools/servers/mailmessages.py")
-                                   + " seed-bench " + qortest::ShellQuote(maildir) + " " + std::to_string(count)),
+                                   + " seed-fixture " + qortest::ShellQuote(maildir)),
                   0);
     }
     void Start()
@@ -217,10 +219,10 @@ long Day(const std::string& date)
 
 TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
 {
-    Deliver(2);
+    DeliverFixture();
     Start();
-    // The inbox: its 198 messages and the two fetched when the window opened.
-    ASSERT_TRUE(WaitFor([&] { return Rows() == 200; })) << Rows();
+    // The inbox: its 198 messages and the twenty fetched when the window opened.
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 218; })) << Rows();
     HWND tree = Control(100), header = Control(102), split = Control(103), list = Control(101);
     for (HWND w : {tree, header, split, list})
         EXPECT_TRUE(IsWindowVisible(w));
@@ -228,7 +230,7 @@ TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
 
     // By date, ascending: the new century after the old one.
     std::vector<std::string> dates = Column(1);
-    ASSERT_EQ(dates.size(), 200u);
+    ASSERT_EQ(dates.size(), 218u);
     for (size_t i = 1; i < dates.size(); ++i)
         ASSERT_LE(Day(dates[i - 1]), Day(dates[i])) << dates[i - 1] << " before " << dates[i];
     auto position = [&](const char* date) { return std::find(dates.begin(), dates.end(), date) - dates.begin(); };
