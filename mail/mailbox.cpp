@@ -57,14 +57,6 @@ bool RegisterListClass()
     return g_box.classRegistered;
 }
 
-void SetSortReverseText(int order)
-{
-    HMENU menu = g_mail.frame ? GetMenu(g_mail.frame) : nullptr;
-    const char* text = g_app.sortTexts[order >= 0 ? 1 : 0];
-    if (menu && text)
-        ModifyMenuA(menu, IDM_SORTREVERSE, MF_BYCOMMAND | MF_STRING, IDM_SORTREVERSE, text);
-}
-
 void EnableItem(HMENU menu, UINT id, bool on)
 {
     EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
@@ -330,7 +322,7 @@ LRESULT OnCreate(HWND mailbox)
                     (HMENU)(UINT_PTR)IDC_MAILBOX_HEADER, instance, nullptr);
     int order = ReadSortOrder();
     SetWindowLongPtrA(mailbox, MAILBOX_WORD_SORT, order);
-    SetSortReverseText(order);
+    MailSetSortReverseText(order);
     if (!RegisterListClass())
         return -1;
     HWND list = CreateWindowExA(0, kListClass, "",
@@ -519,7 +511,7 @@ void OnHeader(HWND mailbox, int code)
         // column already sorted that way stays as it is.
         int c = active + 1;
         MailSortList(g_mail.frame, mailbox, GetKeyState(VK_CONTROL) < 0 ? -c : c);
-        SetSortReverseText(Order(mailbox));
+        MailSetSortReverseText(Order(mailbox));
     }
 }
 
@@ -593,6 +585,14 @@ void OnActivate(HWND mailbox, bool active)
 }
 
 } // namespace
+
+void MailSetSortReverseText(int order)
+{
+    HMENU menu = g_mail.frame ? GetMenu(g_mail.frame) : nullptr;
+    const char* text = g_app.sortTexts[order >= 0 ? 1 : 0];
+    if (menu && text)
+        ModifyMenuA(menu, IDM_SORTREVERSE, MF_BYCOMMAND | MF_STRING, IDM_SORTREVERSE, text);
+}
 
 LRESULT CALLBACK MAILMDIMAILBOXWNDPROC(HWND mailbox, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -94,6 +94,9 @@ int MailFillListFromIndex(HWND mailbox, STRLIST* strings);
 void MailFillListFromStrings(HWND mailbox, STRLIST* strings, MailItemArray* existing, int firstRow);
 void MailFreeListItems(HWND mailbox);
 void MailSortList(HWND frame, HWND mailbox, int order);
+// Menu item 1308 says what it would do next: string 51 while the order is
+// ascending, string 50 while it is descending.
+void MailSetSortReverseText(int order);
 int MailMarkSortColumn(HWND header, int column);
 void MailSetupColumns(HWND mailbox);
 // The row count in status field 2 (string 1050).
