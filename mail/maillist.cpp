@@ -85,11 +85,11 @@ long SizeOf(const Field& f)
     return Number(p, f.start + f.length);
 }
 
+// lstrcmpi's comparison on the fields where they lie, without copies.
 int CompareText(const Field& a, const Field& b)
 {
-    std::string sa(a.start, a.length), sb(b.start, b.length);
-    int r = lstrcmpiA(sa.c_str(), sb.c_str());
-    return r > 0 ? 1 : r < 0 ? -1 : 0;
+    int r = CompareStringA(GetThreadLocale(), NORM_IGNORECASE, a.start, (int)a.length, b.start, (int)b.length);
+    return r == CSTR_GREATER_THAN ? 1 : r == CSTR_LESS_THAN ? -1 : 0;
 }
 
 // Appends a field when it is not empty, cut to the room left below the limit.
