@@ -62,7 +62,8 @@ int32_t View_readRedrawTime(LPCSTR file)
 {
     char text[32] = "";
     GetPrivateProfileStringA("Main", "Redraw Time", "1.5", text, sizeof text, file);
-    return (int32_t)(ParseClampedFloat(text) * 1000.0);
+    // The Configuration dialog keeps the text as typed and takes 10000 s at most.
+    return (int32_t)(std::min(ParseClampedFloat(text), 10000.0f) * 1000.0);
 }
 
 std::string View_fileAddress(LPCSTR path, bool lower)
