@@ -231,6 +231,10 @@
 #define IDC_STATUS_COUNT       10102
 #define IDC_STATUS_METER       10103
 
+// The mailbox window's find dialog.
+#define IDD_FIND               134
+#define IDC_FIND_TEXT          13401
+
 #define IDD_DIRECTORY          135
 // The controls of the old-style file dialog that template 135 reshapes.
 #define IDC_DIR_TEXT           1088  // the current directory

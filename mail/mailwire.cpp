@@ -1,6 +1,7 @@
 // The store's and the transfer's hooks as the program fills them.
 #include "mailapp.h"
 #include "maillibs.h"
+#include "maillist.h"
 
 #include "funnel.h"
 
@@ -56,6 +57,12 @@ void MailWireProgram(MailUiHooks* hooks)
     hooks->Beep = Beep;
     hooks->LoginPrompt = Login;
     hooks->ShowConnection = MailShowConnectionState;
+    hooks->ShowFolder = MailShowFolderHook;
+    hooks->ShowRoot = MailShowRootHook;
+    hooks->FillListFromListing = MailFillFromListingHook;
+    hooks->RemoveListRow = MailRemoveListRowHook;
+    hooks->TreeImage = MailTreeImage;
+    hooks->DeleteTreeImages = MailDeleteTreeImages;
     MailUi_set(hooks);
     MailLibs_set(nullptr);
 }
