@@ -24,8 +24,20 @@ HANDLE Spawn(const std::string& arguments)
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    // Under a full, loaded test run Wine now and then fails to start a
+    // process; a few more tries tell that apart from a child that cannot run.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            break;
+        error = GetLastError();
+        pi.hProcess = nullptr;
+        Sleep(100 << attempt);
+    }
+    if (!pi.hProcess) {
+        ADD_FAILURE() << "mailcrash.exe could not be started, error " << error;
         return nullptr;
+    }
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }
