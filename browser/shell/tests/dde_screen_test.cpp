@@ -1,6 +1,8 @@
 // The installed browser on the harness's display, as an automation program
 // meets it: a DDEML client in a process of its own pokes an address to
-// QORVindel URL!Load and the page shows in the window.
+// QORVindel URL!Load and the page shows in the window. Under Wine's X11
+// driver a DDEML connect's broadcast waits on a window that never answers,
+// so the client speaks the DDE protocol itself, each window with a bound.
 #include "qorvdlres.h"
 #include "qortest.h"
 
@@ -46,7 +48,8 @@ TEST(DdeScreen, PokedAddressShowsThePage)
     const std::string dir = qortest::FreshDir("dde_screen");
     const std::string settings = dir + "qorvdl.ini", log = dir + "timing.log";
     const std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
-    qortest::WriteFile(settings, qortest::ReadFile(dist + "\\QORVDL.INI") + "\r\n[Main]\r\nTiming Log=" + log + "\r\n");
+    qortest::WriteFile(settings, qortest::ReadFile(dist + "\\QORVDL.INI"));
+    WritePrivateProfileStringA("Main", "Timing Log", log.c_str(), settings.c_str());
     qortest::Server http = qortest::ServerAddress("http_files");
     ASSERT_NE(http.port, 0);
     const std::string www = qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\http_files\\www\\";
@@ -67,20 +70,23 @@ TEST(DdeScreen, PokedAddressShowsThePage)
         return frame && qortest::ReadFile(log).find("ready") != std::string::npos;
     }, 20000));
 
-    qortest::WriteFile(dir + "script.txt", "connect QORVindel URL\npoke Load " + page + "\n");
+    qortest::WriteFile(dir + "script.txt", "rawpoke QORVindel URL Load " + page + "\n");
     std::string client = "\"" + qortest::ProgramDir() + "..\\dde_compose_tests\\ddeclient.exe\" \"" + dir +
                          "script.txt\" \"" + dir + "client.out\"";
     PROCESS_INFORMATION peer = {};
     ASSERT_TRUE(CreateProcessA(nullptr, &client[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &peer));
-    EXPECT_EQ(WaitForSingleObject(peer.hProcess, 20000), WAIT_OBJECT_0);
+    // The client's connect is broadcast to every window, this program's too:
+    // it is answered while the test waits.
+    EXPECT_TRUE(qortest::PumpUntil([&] { return WaitForSingleObject(peer.hProcess, 0) == WAIT_OBJECT_0; }, 20000));
+    TerminateProcess(peer.hProcess, 1);
     CloseHandle(peer.hProcess);
     CloseHandle(peer.hThread);
-    EXPECT_EQ(qortest::ReadFile(dir + "client.out").substr(0, 23), "connect ok\npoke Load ok");
+    EXPECT_EQ(qortest::ReadFile(dir + "client.out").substr(0, 15), "rawpoke Load ok");
 
     HWND title = frame ? Combo(frame, IDC_TITLE_COMBO) : nullptr, urls = frame ? Combo(frame, IDC_URL_COMBO) : nullptr;
     EXPECT_TRUE(qortest::PumpUntil([&] { return title && Text(title) == "Sent by DDE"; }, 10000)) << Text(title);
     EXPECT_EQ(Text(urls), page);
-    EXPECT_NE(qortest::ReadFile(log).find("layout " ), std::string::npos);
+    EXPECT_NE(qortest::ReadFile(log).find(" " + page), std::string::npos);
     EXPECT_FALSE(qortest::Screenshot("dde_poked_page").empty());
 
     if (frame)

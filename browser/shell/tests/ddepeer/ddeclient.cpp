@@ -1,5 +1,7 @@
 #include "ddeclient.h"
 
+#include <cstring>
+
 namespace {
 
 HDDEDATA CALLBACK callback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
@@ -180,4 +182,91 @@ std::vector<std::pair<std::string, std::string>> DdeClient::Wild(const char* ser
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
     return answers.pairs;
+}
+
+namespace {
+
+struct RawConversation {
+    HWND client = nullptr;
+    HWND server = nullptr;
+    int acks = 0;
+    WORD status = 0;
+};
+
+LRESULT CALLBACK rawProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* c = (RawConversation*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    if (message == WM_DDE_ACK && c) {
+        if (!c->server) {
+            // The answer to the initiate, sent.
+            c->server = (HWND)wParam;
+            GlobalDeleteAtom(LOWORD(lParam));
+            GlobalDeleteAtom(HIWORD(lParam));
+        } else {
+            UINT_PTR low = 0, high = 0;
+            UnpackDDElParam(WM_DDE_ACK, lParam, &low, &high);
+            FreeDDElParam(WM_DDE_ACK, lParam);
+            c->status = (WORD)low;
+            GlobalDeleteAtom((ATOM)high);
+            ++c->acks;
+        }
+        return 0;
+    }
+    if (message == WM_DDE_TERMINATE)
+        return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+bool DdeClient::RawPoke(const char* service, const char* topic, const char* item, const std::string& text)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = rawProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DdeClientRaw";
+    RegisterClassA(&wc);
+    RawConversation c;
+    c.client = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(c.client, GWLP_USERDATA, (LONG_PTR)&c);
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            ((std::vector<HWND>*)data)->push_back(w);
+            return TRUE;
+        },
+        (LPARAM)&windows);
+    for (HWND w : windows) {
+        if (w == c.client || c.server)
+            continue;
+        ATOM s = GlobalAddAtomA(service), t = GlobalAddAtomA(topic);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(w, WM_DDE_INITIATE, (WPARAM)c.client, MAKELPARAM(s, t), SMTO_ABORTIFHUNG, 300, &ignored);
+        GlobalDeleteAtom(s);
+        GlobalDeleteAtom(t);
+    }
+    bool acked = false;
+    if (c.server) {
+        HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(DDEPOKE) + text.size() + 1);
+        auto* poke = (DDEPOKE*)GlobalLock(data);
+        poke->fRelease = 1;
+        poke->cfFormat = CF_TEXT;
+        std::memcpy(poke->Value, text.c_str(), text.size() + 1);
+        GlobalUnlock(data);
+        ATOM a = GlobalAddAtomA(item);
+        PostMessageA(c.server, WM_DDE_POKE, (WPARAM)c.client, PackDDElParam(WM_DDE_POKE, (UINT_PTR)data, a));
+        DWORD start = GetTickCount();
+        while (c.acks == 0 && GetTickCount() - start < timeoutMs) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        acked = c.acks > 0 && (c.status & 0x8000);
+        PostMessageA(c.server, WM_DDE_TERMINATE, (WPARAM)c.client, 0);
+    }
+    error_ = acked ? 0 : DMLERR_NOTPROCESSED;
+    SetWindowLongPtrA(c.client, GWLP_USERDATA, 0);
+    DestroyWindow(c.client);
+    return acked;
 }

@@ -23,6 +23,10 @@ public:
     bool Execute(const std::string& command);
     // The (service, topic) pairs that answer a wildcard connect (null: any).
     std::vector<std::pair<std::string, std::string>> Wild(const char* service, const char* topic);
+    // The same poke in the DDE protocol itself, without DDEML: the initiate
+    // goes to each top-level window with a bound of its own, so a window
+    // that never answers cannot hold it. True when acknowledged.
+    bool RawPoke(const char* service, const char* topic, const char* item, const std::string& text);
     UINT error() const { return error_; }
     DWORD timeoutMs = 10000;
 

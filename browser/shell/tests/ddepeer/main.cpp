@@ -8,6 +8,8 @@
 //   pokefmt ITEM FORMAT TEXT   TEXT in another format
 //   execute TEXT               -> execute ok | execute fail ERROR
 //   wild SERVICE TOPIC         -> wild SERVICE!TOPIC ... (each pair answering)
+//   rawpoke SERVICE TOPIC ITEM TEXT  the poke in the DDE protocol itself
+//                              -> rawpoke ITEM ok MS | rawpoke ITEM fail
 //   cancel                     posts Cancel Current Task to the browser's frame
 // DATA shows a tab as \t, CR and LF as \r and \n, a NUL as \0.
 #include "ddeclient.h"
@@ -123,6 +125,18 @@ int main(int argc, char** argv)
             for (const auto& pair : client.Wild(name(a), name(b)))
                 std::fprintf(out, " %s!%s", pair.first.c_str(), pair.second.c_str());
             std::fprintf(out, "\n");
+        } else if (command == "rawpoke") {
+            in >> a >> b;
+            std::string item;
+            in >> item;
+            std::string text = rest(in);
+            DWORD start = GetTickCount();
+            bool ok = client.RawPoke(a.c_str(), b.c_str(), item.c_str(), text);
+            DWORD took = GetTickCount() - start;
+            if (ok)
+                std::fprintf(out, "rawpoke %s ok %lu\n", item.c_str(), (unsigned long)took);
+            else
+                std::fprintf(out, "rawpoke %s fail\n", item.c_str());
         } else if (command == "cancel") {
             if (HWND frame = FindWindowA("QORVindel", nullptr))
                 PostMessageA(frame, WM_COMMAND, 32833, 0);
