@@ -89,6 +89,19 @@ TEST(DdeScreen, PokedAddressShowsThePage)
     EXPECT_NE(qortest::ReadFile(log).find(" " + page), std::string::npos);
     EXPECT_FALSE(qortest::Screenshot("dde_poked_page").empty());
 
+    // File > Send Mail to the Developers opens the compose window over the frame.
+    if (frame)
+        PostMessageA(frame, WM_COMMAND, ID_MAIL_DEVELOPERS, 0);
+    HWND compose = nullptr;
+    EXPECT_TRUE(qortest::PumpUntil([&] {
+        compose = FindWindowA(nullptr, "QOR Vindel Mail");
+        return compose && IsWindowVisible(compose);
+    }, 10000));
+    qortest::Screenshot("compose_mail_window");
+    if (compose)
+        PostMessageA(compose, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(qortest::PumpUntil([&] { return !IsWindow(compose); }, 5000));
+
     if (frame)
         PostMessageA(frame, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(browser.hProcess, 10000) != WAIT_OBJECT_0)
