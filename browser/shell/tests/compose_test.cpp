@@ -143,7 +143,7 @@ TEST_F(Compose, MailtoLinkOpensItAndSendDeliversTheFieldsThenCloses)
 {
     ASSERT_TRUE(StartMail());
     DeleteFileA(ServerFile("smtp_aiosmtpd\\mail\\compose-desk@qor.test").c_str());
-    ASSERT_TRUE(Load("mailto:compose-desk@qor.test") || true);
+    Load("mailto:compose-desk@qor.test");
     HWND window = ComposeWindow("QOR Vindel Mail");
     ASSERT_TRUE(window);
     EXPECT_EQ(Field(window, IDC_COMPOSE_FROM), "me@qor.test");
