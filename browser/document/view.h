@@ -144,6 +144,8 @@ public:
     void OnFileSave();
     void OnDocumentSource();
     void OnShowNotice();
+    // A compose window to the developers' support address ([Mail] Support Address).
+    void OnMailDevelopers();
     void OnExtendedNews();
     void OnUpdateExtendedNews(CCmdUI* pCmdUI);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

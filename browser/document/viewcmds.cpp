@@ -5,6 +5,7 @@
 #include "view.h"
 #include "viewcmds.h"
 #include "dialogres.h"
+#include "compose.h"
 #include "dialogs.h"
 #include "docres.h"
 #include "funnel.h"
@@ -314,6 +315,25 @@ void CWinvindeView::OnDocumentSource()
 void CWinvindeView::OnShowNotice()
 {
     CNoticeDlg(IDD_NOTICE, this).DoModal();
+}
+
+std::string View_supportAddress(LPCSTR settingsFile)
+{
+    char address[256] = "";
+    GetPrivateProfileStringA("Mail", "Support Address", VIEW_SUPPORT_ADDRESS, address, sizeof address, settingsFile);
+    return address;
+}
+
+void CWinvindeView::OnMailDevelopers()
+{
+    auto* compose = new CComposeDlg(AfxGetMainWnd(), COMPOSE_MAIL);
+    compose->SetSender(Smtp_sendMessage);
+    compose->SetRecipient(View_supportAddress(settings()).c_str());
+    char title[257] = "";
+    GetPrivateProfileStringA("Mail", "Default Title", "", title, sizeof title, settings());
+    if (title[0])
+        compose->SetSubject(title);
+    compose->CreateWindowed();
 }
 
 void CWinvindeView::OnExtendedNews()

@@ -19,6 +19,10 @@ int32_t View_readRedrawTime(LPCSTR settingsFile);
 // lower-cased first when `lower` (Open Local File does, a drop does not).
 std::string View_fileAddress(LPCSTR path, bool lower);
 
+// Where Send Mail to the Developers writes: [Mail] Support Address.
+std::string View_supportAddress(LPCSTR settingsFile);
+#define VIEW_SUPPORT_ADDRESS "vindel-support@qor.example"
+
 // Where one Find Next stands: the line node, the item and the next
 // character to search from inside the item's text.
 struct FindPlace {
@@ -55,6 +59,8 @@ LineItem* Find_next(FindPlace& place, const char* text, bool matchCase);
     ON_COMMAND(ID_FILE_SAVE_AS, OnFileSave)                                      \
     ON_COMMAND(ID_DOCUMENT_SOURCE, OnDocumentSource)                             \
     ON_COMMAND(ID_SHOW_NOTICE, OnShowNotice)                                     \
+    ON_COMMAND(ID_MAIL_DEVELOPERS, OnMailDevelopers)                             \
+    ON_UPDATE_COMMAND_UI(ID_MAIL_DEVELOPERS, OnUpdateAlwaysEnabled)              \
     ON_COMMAND(ID_EXTENDED_NEWS, OnExtendedNews)                                 \
     ON_UPDATE_COMMAND_UI(ID_EXTENDED_NEWS, OnUpdateExtendedNews)
 

@@ -2,6 +2,7 @@
 #include "wiring.h"
 #include "app.h"
 #include "ctl3d.h"
+#include "browserdde.h"
 #include "dialogs.h"
 #include "document.h"
 #include "forms.h"
@@ -181,12 +182,16 @@ BOOL CQorVindelApp::InitInstance()
             break;
         view->LoadDocument(address.c_str(), loadToDiskMode, FALSE, 0, nullptr);
     }
+    // Without DDEML the browser runs on without its service.
+    BrowserDde_start(m_hInstance);
     LogTiming("ready");
     return TRUE;
 }
 
 int CQorVindelApp::ExitInstance()
 {
+    LogTiming("exit", "dde server");
+    BrowserDde_stop();
     LogTiming("exit", "style sheet");
     StyleSheet_free();
     LogTiming("exit", "document cache");

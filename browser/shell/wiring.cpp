@@ -1,6 +1,7 @@
 // Before windows.h: the engine brings in winsock2.h.
 #include "wiring.h"
 #include "app.h"
+#include "compose.h"
 #include "dialogs.h"
 #include "forms.h"
 #include "history.h"
@@ -56,7 +57,7 @@ LPCSTR emailAddress()
 
 bool Browser_fillsPart(LPCSTR part)
 {
-    for (LPCSTR filled : {"frame", "logo", "view loads", "application", "dialog", "audio window", "forms"})
+    for (LPCSTR filled : {"frame", "logo", "view loads", "application", "dialog", "audio window", "forms", "compose"})
         if (std::strcmp(part, filled) == 0)
             return true;
     return false;
@@ -139,6 +140,14 @@ EngineHooks Browser_wiring()
         if (CMainFrame* f = frame())
             f->m_audioDlg.ShowPlaying();
     };
+
+    // The compose window: mail to a mailto: address, and news posts.
+    hooks.mail.openCompose = Compose_openMail;
+    hooks.news.Compose_new = Compose_new;
+    hooks.news.Compose_SetBody = Compose_SetBody;
+    hooks.news.Compose_SetSender = Compose_SetSender;
+    hooks.news.Compose_SetRecipient = Compose_SetRecipient;
+    hooks.news.Compose_CreateWindowed = Compose_CreateWindowed;
 
     // The logo.
     hooks.format.logoNextFrame = logoNextFrame;
