@@ -635,27 +635,3 @@ void MailCentreWindow(HWND window, HWND over)
     int y = (o.top + o.bottom) / 2 - height / 2;
     SetWindowPos(window, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-// Until the mailbox window comes with its lists, its class only keeps the
-// rule that closing it minimizes it.
-LRESULT CALLBACK MAILMDIMAILBOXWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CLOSE:
-        ShowWindow(window, SW_MINIMIZE);
-        return 0;
-    case WM_MDIACTIVATE:
-        if ((HWND)lParam == window) {
-            g_app.current = g_app.accelerators[1];
-            MailRefreshToolbar(g_mail.frame, g_app.toolbar);
-        }
-        break;
-    case WM_DESTROY:
-        MailSavePlacement(window, "list_window");
-        if (g_mail.mailbox == window)
-            g_mail.mailbox = nullptr;
-        g_app.current = nullptr;
-        break;
-    }
-    return DefMDIChildProcA(window, message, wParam, lParam);
-}

@@ -94,6 +94,9 @@ int MailFillListFromIndex(HWND mailbox, STRLIST* strings);
 void MailFillListFromStrings(HWND mailbox, STRLIST* strings, MailItemArray* existing, int firstRow);
 void MailFreeListItems(HWND mailbox);
 void MailSortList(HWND frame, HWND mailbox, int order);
+// Menu item 1308 says what it would do next: string 51 while the order is
+// ascending, string 50 while it is descending.
+void MailSetSortReverseText(int order);
 int MailMarkSortColumn(HWND header, int column);
 void MailSetupColumns(HWND mailbox);
 // The row count in status field 2 (string 1050).
@@ -110,13 +113,26 @@ void MailRecolourImage(HINSTANCE module, COLORREF colour, HBITMAP bitmap, int id
 void MailCreateTreeImages(HINSTANCE module);
 void MailDeleteTreeImages();
 void MailRecolourTreeImages(HINSTANCE module, UINT message, WPARAM wParam, LPARAM lParam);
+// The four server-mailbox images, made and deleted by the mailbox window.
+void MailCreateServerImages(HINSTANCE module);
+void MailRecolourServerImages(HINSTANCE module);
+void MailDeleteServerImages();
 // A folder image (9961 to 9973) or a server-mailbox image (10201, 10202).
 HBITMAP MailTreeImage(int id, int selected);
+void MailSetNodeImage(OLNODE* node, int id);
+// The store's ShowFolder and ShowRoot: the root notified as focused, then
+// the named folder below it.
+void MailShowFolderHook(const char* displayName);
+void MailShowRootHook();
+// FillListFromListing and RemoveListRow.
+void MailFillFromListingHook(STRLIST* listing, int firstRow);
+void MailRemoveListRowHook(int number);
 
 // ---- Find ------------------------------------------------------------------------
 
+constexpr int kFindTextLimit = 62;
 // Dialog 134 on `text` (at most 62 characters kept): 1 OK, 0 Cancel.
-int MailFindDialog(HWND owner, char* text /* 63 */);
+int MailFindDialog(HWND owner, char* text /* kFindTextLimit + 1 */);
 INT_PTR CALLBACK EDITFIND(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // What message 1029 does: the row found after the caret row, or -1.
 int MailFindInList(HWND list, const char* text);

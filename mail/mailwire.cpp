@@ -2,6 +2,7 @@
 #include "mailapp.h"
 #include "maillibs.h"
 #include "viewer.h"
+#include "maillist.h"
 
 #include "funnel.h"
 
@@ -64,6 +65,12 @@ void MailWireProgram(MailUiHooks* hooks)
     hooks->Beep = Beep;
     hooks->LoginPrompt = Login;
     hooks->ShowConnection = MailShowConnectionState;
+    hooks->ShowFolder = MailShowFolderHook;
+    hooks->ShowRoot = MailShowRootHook;
+    hooks->FillListFromListing = MailFillFromListingHook;
+    hooks->RemoveListRow = MailRemoveListRowHook;
+    hooks->TreeImage = MailTreeImage;
+    hooks->DeleteTreeImages = MailDeleteTreeImages;
     hooks->ListingChanging = ListingChanging;
     MailUi_set(hooks);
     MailLibs_set(nullptr);

@@ -416,33 +416,6 @@ int MailFreeUserResources()
     return percent < 0 ? 0 : (int)percent;
 }
 
-int ListFindNumber(HWND list, int number, int start)
-{
-    int count = list ? (int)SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
-    if (count <= 0)
-        return -1;
-    if (start < 0 || start >= count)
-        start = 0;
-    for (int i = 0; i < count; ++i) {
-        int row = (start + i) % count;
-        MailListItem* item = MailListGetItem(list, row);
-        if (item && item->number == number)
-            return row;
-    }
-    return -1;
-}
-
-HLOCAL ListItemSubject(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::string subject = ListItemSubjectText(text);
-    HLOCAL copy = LocalAlloc(LMEM_FIXED, subject.size() + 1);
-    if (copy)
-        std::memcpy(copy, subject.c_str(), subject.size() + 1);
-    return copy;
-}
-
 int MailMarkRead(HWND list, int row, int server)
 {
     MailListItem* item = MailListGetItem(list, row);
@@ -793,9 +766,7 @@ bool MailMessageCommand(HWND frame, UINT command)
         int wanted = command == IDM_SORTREVERSE ? -order : (order <= 0 ? -column : column);
         MailSortList(frame, g_mail.mailbox, wanted);
         if (command == IDM_SORTREVERSE)
-            if (HMENU menu = GetMenu(frame))
-                ModifyMenuA(menu, IDM_SORTREVERSE, MF_BYCOMMAND | MF_STRING, IDM_SORTREVERSE,
-                            g_app.sortTexts[wanted > 0 ? 1 : 0] ? g_app.sortTexts[wanted > 0 ? 1 : 0] : "");
+            MailSetSortReverseText(wanted);
         return true;
     }
     case IDM_SPLIT:

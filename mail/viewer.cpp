@@ -1059,7 +1059,7 @@ void MailStepMessage(int step)
             return;
         }
         if (!ServerIsCurrent())
-            MailSelectFolder(g_mail.mailbox, g_mail.current.root, MailString(IDS_SERVERMAILBOX), 0);
+            MailSelectFolder(g_mail.mailbox, g_mail.current.root, MailString(IDS_SERVERMAILBOX), 1);
     } else if (!SameFolder((const char*)ViewWordGet(view, VIEW_FOLDER), g_mail.current.folderFile)) {
         MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_OTHERFOLDER), MB_ICONSTOP);
         return;

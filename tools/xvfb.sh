@@ -8,6 +8,12 @@ mkdir -p "$dir"
 case $cmd in
   start)
     "$0" stop "$dir"
+    # Xvfb outlives a killed run: it must not keep the caller's descriptors,
+    # such as the test lock that flock holds open.
+    for fd in /proc/$$/fd/*; do
+      fd=${fd##*/}
+      case $fd in 0|1|2) ;; *) eval "exec $fd<&-" 2>/dev/null || true ;; esac
+    done
     for n in $(seq 90 140); do
       [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
       setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/log" 2>&1 &

@@ -301,12 +301,19 @@ protected:
     {
         return DefWindowProcA(w, m, wp, lp);
     }
+    static LRESULT CALLBACK MailboxProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+    {
+        return DefMDIChildProcA(w, m, wp, lp);
+    }
     static void RegisterHost()
     {
         WNDCLASSA wc{};
         wc.lpfnWndProc = HostProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "viewer test frame";
+        RegisterClassA(&wc);
+        wc.lpfnWndProc = MailboxProc;
+        wc.lpszClassName = "viewer test mailbox";
         RegisterClassA(&wc);
     }
     static BOOL FileDialog(OPENFILENAMEA* ofn, int)
@@ -359,7 +366,8 @@ protected:
     }
     void MakeList()
     {
-        g_mail.mailbox = MailCreateChild("Mailbox", MAIL_MAILBOX_CLASS);
+        // A stand-in of the mailbox window: an MDI child with the list 101.
+        g_mail.mailbox = MailCreateChild("Mailbox", "viewer test mailbox");
         list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0, 0, 400, 300,
                                g_mail.mailbox, (HMENU)IDC_MAILBOX_LIST, g_mail.instance, nullptr);
         for (MailListItem& item : items)

@@ -1,0 +1,315 @@
+// The mailbox window of the installed QORMAIL.EXE under Wine on the test
+// display, as its user meets it: a store of three folders and 250
+// messages, new mail fetched from a dovecot of its own when the window
+// opens, the rows read from the program's memory, sorting by clicks on the
+// column titles, a dragged splitter and column kept after a restart, and
+// the date column hidden by the setting.
+#include "qortest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kIni[] = "QORWIN.INI";
+
+std::string Ini(const char* section, const char* key)
+{
+    char text[512];
+    GetPrivateProfileStringA(section, key, "", text, sizeof text, kIni);
+    return text;
+}
+
+void SetIni(const char* section, const char* key, const char* value)
+{
+    WritePrivateProfileStringA(section, key, value, kIni);
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 15000)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// The list's item as the program keeps it.
+struct Item {
+    uint16_t number, deleted;
+    uint32_t offset, size;
+    void* icon;
+    const char* text;
+};
+
+std::string Field(const std::string& text, int i)
+{
+    size_t at = 0;
+    for (int k = 0; k < i; ++k) {
+        at = text.find('\t', at);
+        if (at == std::string::npos)
+            return "";
+        ++at;
+    }
+    return i == 3 ? text.substr(at) : text.substr(at, text.find('\t', at) - at);
+}
+
+class MailboxProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedIni_ = qortest::ReadFile("C:\\windows\\QORWIN.INI");
+        dir_ = qortest::FreshDir("mailbox");
+        host_ = qortest::ServerAddress("mailbox_dovecot").host;
+        qortest::WriteFile("C:\\windows\\QORWIN.INI", "");
+        std::string bare = dir_.substr(0, dir_.size() - 1);
+        SetIni("MAIL", "folder_path", bare.c_str());
+        SetIni("MAIL", "user", "carol");
+        SetIni("MAIL", "inbox", "0");
+        SetIni("MAIL", "check_minute", "0");
+        SetIni("MAIL", "frame_window", "20, 20, 900, 620, 1");
+        SetIni("MAIL", "list_window", "0, 0, 860, 500, 3");
+        std::string tool = Source() + "/mail/tests/mailboxstore.py";
+        ASSERT_EQ(qortest::RunHost("/usr/bin/python3 " + qortest::ShellQuote(tool) + " make "
+                                   + qortest::ShellQuote(qortest::UnixPath(bare)) + " 198 40 10"),
+                  0);
+        log_ = dir_ + "funnel.log";
+    }
+    void TearDown() override
+    {
+        End();
+        qortest::WriteFile("C:\\windows\\QORWIN.INI", savedIni_);
+    }
+    static std::string Source() { return qortest::UnixPath(qortest::WinPath(qortest::Env("QOR_SOURCE_DIR"))); }
+
+    // The POP3 tests' twenty messages: no From, a tab in a Subject, encoded
+    // words, a folded Subject, a broken Date, attached files.
+    void DeliverFixture()
+    {
+        std::string maildir = qortest::UnixPath(qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")))
+                              + "/mailbox_dovecot/mail/carol/Maildir";
+        ASSERT_EQ(qortest::RunHost("/usr/bin/python3 " + qortest::ShellQuote(Source() + "/tools/servers/mailmessages.py")
+                                   + " seed-fixture " + qortest::ShellQuote(maildir)),
+                  0);
+    }
+    void Start()
+    {
+        std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
+        std::string line = "\"" + dist + "\\QORMAIL.EXE\" -H" + host_ + " -Ucarol -Pcarolpw";
+        SetEnvironmentVariableA("QOR_FUNNEL_LOG", log_.c_str());
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back('\0');
+        bool ok = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &si, &pi_);
+        SetEnvironmentVariableA("QOR_FUNNEL_LOG", nullptr);
+        ASSERT_TRUE(ok);
+        running_ = true;
+        ASSERT_TRUE(WaitFor([&] { return (mailbox_ = Mailbox()) != nullptr && Rows() > 0; }, 30000))
+            << qortest::ReadFile(log_);
+    }
+    // Closes the program as its user does and waits for it to end.
+    void Close()
+    {
+        if (!running_)
+            return;
+        PostMessageA(FindWindowA("mail frame", nullptr), WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(pi_.hProcess, 15000), WAIT_OBJECT_0);
+        End();
+    }
+    void End()
+    {
+        if (!running_)
+            return;
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+            if (HWND f = FindWindowA("mail frame", nullptr))
+                PostMessageA(f, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT)
+                TerminateProcess(pi_.hProcess, 1);
+            WaitForSingleObject(pi_.hProcess, 5000);
+        }
+        CloseHandle(pi_.hProcess);
+        CloseHandle(pi_.hThread);
+        running_ = false;
+        mailbox_ = nullptr;
+    }
+
+    HWND Mailbox()
+    {
+        HWND frame = FindWindowA("mail frame", nullptr);
+        HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+        return client ? FindWindowExA(client, nullptr, "list child", nullptr) : nullptr;
+    }
+    HWND Control(int id) { return GetDlgItem(mailbox_, id); }
+    int Rows() { return (int)SendMessageA(Control(101), LB_GETCOUNT, 0, 0); }
+    // The text of every row, read from the program's memory.
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        int rows = Rows();
+        for (int row = 0; row < rows; ++row) {
+            LRESULT data = SendMessageA(Control(101), LB_GETITEMDATA, (WPARAM)row, 0);
+            Item item{};
+            char text[256] = "";
+            SIZE_T n = 0;
+            if (data == LB_ERR || !ReadProcessMemory(pi_.hProcess, (void*)data, &item, sizeof item, &n)
+                || !ReadProcessMemory(pi_.hProcess, item.text, text, sizeof text - 1, &n))
+                return {};
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    std::vector<std::string> Column(int i)
+    {
+        std::vector<std::string> values;
+        for (const std::string& t : Texts())
+            values.push_back(Field(t, i));
+        return values;
+    }
+    // A point of a window in screen coordinates.
+    POINT At(HWND window, int x, int y)
+    {
+        POINT p{x, y};
+        ClientToScreen(window, &p);
+        return p;
+    }
+    void ClickTitle(int column, bool ctrl)
+    {
+        HWND header = Control(102);
+        int x = 0;
+        for (int i = 0; i < column; ++i)
+            if (SendMessageA(header, 1138, i, 0) > 0)
+                x += (int)SendMessageA(header, 1129, i, 0);
+        RECT r;
+        GetClientRect(header, &r);
+        POINT p = At(header, x + (int)SendMessageA(header, 1129, column, 0) / 2, r.bottom / 2);
+        std::string move = "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y);
+        qortest::Xdotool(ctrl ? move + " keydown ctrl click 1 keyup ctrl" : move + " click 1");
+    }
+    void Drag(POINT from, int dx)
+    {
+        qortest::Xdotool("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " mousedown 1 mousemove "
+                         + std::to_string(from.x + dx / 2) + " " + std::to_string(from.y) + " mousemove "
+                         + std::to_string(from.x + dx) + " " + std::to_string(from.y) + " mouseup 1");
+    }
+    std::string savedIni_, dir_, host_, log_;
+    PROCESS_INFORMATION pi_{};
+    bool running_ = false;
+    HWND mailbox_ = nullptr;
+};
+
+// The day number of a listing date with the two-digit years of the list.
+long Day(const std::string& date)
+{
+    int m = 0, d = 0, y = 0;
+    char yearText[8] = "";
+    if (std::sscanf(date.c_str(), "%d/%d/%7[0-9]", &m, &d, yearText) != 3)
+        return 0;
+    y = std::atoi(yearText);
+    if (std::strlen(yearText) <= 2)
+        y += y < 70 ? 2000 : 1900;
+    return y * 400L + m * 31L + d;
+}
+
+TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
+{
+    DeliverFixture();
+    Start();
+    // The inbox: its 198 messages and the twenty fetched when the window opened.
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 218; })) << Rows();
+    HWND tree = Control(100), header = Control(102), split = Control(103), list = Control(101);
+    for (HWND w : {tree, header, split, list})
+        EXPECT_TRUE(IsWindowVisible(w));
+    qortest::Screenshot("mailbox_inbox");
+
+    // By date, ascending: the new century after the old one.
+    std::vector<std::string> dates = Column(1);
+    ASSERT_EQ(dates.size(), 218u);
+    for (size_t i = 1; i < dates.size(); ++i)
+        ASSERT_LE(Day(dates[i - 1]), Day(dates[i])) << dates[i - 1] << " before " << dates[i];
+    auto position = [&](const char* date) { return std::find(dates.begin(), dates.end(), date) - dates.begin(); };
+    EXPECT_LT(position("12/31/99 23:59:59"), position("01/01/00 00:00:01"));
+    EXPECT_LT(position("01/01/00 00:00:01"), position("01/01/24 12:00:00"));
+    EXPECT_LT(position("01/01/24 12:00:00"), (long)dates.size());
+
+    // A click on "Subject" sorts by it; Ctrl+click reverses.
+    ClickTitle(3, false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<std::string> s = Column(3);
+        return !s.empty() && std::is_sorted(s.begin(), s.end(), [](const std::string& a, const std::string& b) {
+            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+        });
+    }, 5000));
+    std::vector<std::string> ascending = Column(3);
+    ClickTitle(3, true);
+    std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+    EXPECT_TRUE(WaitFor([&] {
+        std::vector<std::string> s = Column(3);
+        return s.size() == ascending.size() && s.front() == descending.front() && s.back() == descending.back();
+    }, 5000));
+    qortest::Screenshot("mailbox_sorted_subject_descending");
+
+    // Another folder: a click on its label in the tree.
+    int row = 18;
+    {
+        LRESULT h = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+        row = std::max<int>(15, (int)h + 2);
+    }
+    POINT projects = At(tree, 60, row * 3 + row / 2);  // Mail Folders, Inbox, Outbox, Projects
+    qortest::Xdotool("mousemove " + std::to_string(projects.x) + " " + std::to_string(projects.y) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 40; }, 5000)) << Rows();
+    ClickTitle(1, false);  // back to dates
+    ASSERT_TRUE(WaitFor([&] {
+        dates = Column(1);
+        return dates.size() == 40
+               && std::is_sorted(dates.begin(), dates.end(),
+                                 [](const std::string& a, const std::string& b) { return Day(a) < Day(b); });
+    }, 5000));
+    EXPECT_LT(position("12/31/99 23:59:59"), position("01/01/00 00:00:01"));
+    EXPECT_LT(position("01/01/00 00:00:01"), position("01/01/24 12:00:00"));
+
+    // The splitter and the first column dragged wider.
+    LRESULT split0 = SendMessageA(split, 1124, 0, 0);
+    RECT bar;
+    GetClientRect(split, &bar);
+    Drag(At(split, bar.right / 2, 200), 80);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(split, 1124, 0, 0) > split0 + 40; }, 5000));
+    LRESULT split1 = SendMessageA(split, 1124, 0, 0);
+    RECT listRect;
+    EXPECT_TRUE(WaitFor([&] {
+        GetWindowRect(list, &listRect);
+        POINT p{listRect.left, 0};
+        ScreenToClient(mailbox_, &p);
+        return p.x > split1 && p.x < split1 + 12;
+    }, 5000));
+    LRESULT width0 = SendMessageA(header, 1129, 0, 0);
+    RECT head;
+    GetClientRect(header, &head);
+    Drag(At(header, (int)width0, head.bottom / 2), 50);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(header, 1129, 0, 0) > width0 + 20; }, 5000));
+    LRESULT width1 = SendMessageA(header, 1129, 0, 0);
+    qortest::Screenshot("mailbox_dragged");
+    Close();
+    EXPECT_EQ(Ini("MAIL", "split_pos"), std::to_string(split1));
+    EXPECT_EQ(Ini("MAIL", "ListSender"), std::to_string(width1));
+    EXPECT_EQ(Ini("MAIL", "sort_by"), "2");
+
+    // After a restart: both kept; "01" hides the date column.
+    SetIni("MAIL", "maillist_detail", "01");
+    Start();
+    header = Control(102);
+    EXPECT_EQ(SendMessageA(Control(103), 1124, 0, 0), split1);
+    EXPECT_EQ(SendMessageA(header, 1129, 0, 0), width1);
+    EXPECT_EQ(SendMessageA(header, 1138, 1, 0), 0);  // date hidden
+    EXPECT_GT(SendMessageA(header, 1138, 2, 0), 0);  // size shown
+    qortest::Screenshot("mailbox_without_dates");
+    Close();
+}
+
+} // namespace
