@@ -70,6 +70,9 @@ public:
     // by scrolling to a name on the page shown. TRUE when a page is on
     // display (or was scrolled); FALSE when refused or failed.
     BOOL LoadDocument(CString url, BOOL toDisk, BOOL reload, int16_t passOn, CString* diskFile);
+    // Saves the document of a link dropped on another program where it was
+    // dropped (`target` the top-level window there, `point` on the screen).
+    void DropLink(CString url, HWND target, CPoint point);
     // The document is going away: the view lets go of it and of its lines.
     void DetachDocument();
     // The next paint lays the page out anew.
@@ -191,7 +194,7 @@ private:
     // The element of `regions` under a client point, its document point in `at`.
     CHyperTextObj* ElementAt(HitRegionList& regions, CPoint client, CPoint* at);
     // Follows the link pressed on until the button is let go; TRUE when it
-    // was let go over this program's own window.
+    // was let go (at `drop`, on the screen).
     BOOL DragLink(CPoint* drop);
     // Scrolls to the first line item named `name`, laying the page out first
     // when no paint has; FALSE when the page has no such name.

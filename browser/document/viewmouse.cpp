@@ -1,9 +1,11 @@
 // The mouse on the page: the pointer and the status line over links, a
 // click that follows, copies or asks about a link, the drag of a link with
-// its drop on this window, and a right click that fetches a picture.
+// its drop on this window or on another program, and a right click that
+// fetches a picture.
 #include "ws11.h"
 #include "view.h"
 #include "docres.h"
+#include "filedrop.h"
 #include "hooks.h"
 #include "loadstate.h"
 #include "options.h"
@@ -232,10 +234,23 @@ void CWinvindeView::OnLButtonDown(UINT flags, CPoint point)
     HWND target = topLevel(::WindowFromPoint(drop));
     if (!target)
         return;
-    // A drop on another program saves the document there, which the
-    // hotlists' drop support does; on this window the link is followed.
     if (target == topLevel(m_hWnd))
         LoadDocument(address, shift || loadToDiskMode, FALSE, 0, nullptr);
+    else
+        DropLink(address, target, drop);
+}
+
+void CWinvindeView::DropLink(CString url, HWND target, CPoint point)
+{
+    FileDropSaver saver;
+    saver.localFile = [](LPCSTR link, int n) { return std::string((LPCSTR)NewsUrl_localFile(link, (int16_t)n)); };
+    // A save that failed removed its file and said so.
+    saver.save = [this](LPCSTR link, LPCSTR path) {
+        CString file = path;
+        LoadDocument(link, TRUE, FALSE, 0, &file);
+        return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    };
+    FileDrop_link(url, target, point, saver);
 }
 
 void CWinvindeView::OnRButtonDown(UINT flags, CPoint point)

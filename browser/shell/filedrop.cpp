@@ -1,8 +1,11 @@
 #include "filedrop.h"
+#include <ole2.h>
 #include <shlobj.h>
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -206,6 +209,173 @@ BOOL fromDirectory(HWND drive, HWND entries, POINT point, LPSTR buffer, int size
     return fits;
 }
 
+// The drop block of one file as DragQueryFile and DragQueryPoint read it:
+// the point in the target's client coordinates, flagged when it lies
+// outside the client area.
+std::string dropBytes(POINT screenPoint, HWND target, LPCSTR file)
+{
+    DROPFILES head = {};
+    head.pFiles = sizeof(DROPFILES);
+    head.pt = screenPoint;
+    ScreenToClient(target, &head.pt);
+    DWORD_PTR hit = HTCLIENT;
+    SendMessageTimeoutA(target, WM_NCHITTEST, 0, MAKELPARAM(screenPoint.x, screenPoint.y), SMTO_ABORTIFHUNG, 2000,
+                        &hit);
+    head.fNC = hit != HTCLIENT;
+    head.fWide = FALSE;
+    std::string bytes((const char*)&head, sizeof head);
+    bytes += file;
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+HGLOBAL dropBlock(const std::string& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, bytes.size());
+    void* at = block ? GlobalLock(block) : nullptr;
+    if (!at) {
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(at, bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The reference count and interface query of an object that offers one
+// interface and lives on the heap.
+template <class Interface>
+class HeapObject : public Interface {
+public:
+    explicit HeapObject(const IID& iid) : iid_(iid) {}
+    virtual ~HeapObject() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == iid_) {
+            *out = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG left = InterlockedDecrement(&refs_);
+        if (left == 0)
+            delete this;
+        return (ULONG)left;
+    }
+
+private:
+    const IID& iid_;
+    LONG refs_ = 1;
+};
+
+// The saved file offered to a drop target: CF_HDROP only, a fresh block
+// for every asker.
+class DropData : public HeapObject<IDataObject> {
+public:
+    explicit DropData(std::string bytes) : HeapObject(IID_IDataObject), bytes_(std::move(bytes)) {}
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        if (!format || !medium)
+            return E_INVALIDARG;
+        HRESULT offered = QueryGetData(format);
+        if (offered != S_OK)
+            return offered;
+        HGLOBAL block = dropBlock(bytes_);
+        if (!block)
+            return E_OUTOFMEMORY;
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
+    {
+        if (!format)
+            return E_INVALIDARG;
+        if (format->cfFormat != CF_HDROP)
+            return DV_E_FORMATETC;
+        if (!(format->tymed & TYMED_HGLOBAL))
+            return DV_E_TYMED;
+        if (format->dwAspect != DVASPECT_CONTENT)
+            return DV_E_DVASPECT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        if (out)
+            out->ptd = nullptr;
+        return DATA_S_SAMEFORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (direction != DATADIR_GET)
+            return E_NOTIMPL;
+        FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        return SHCreateStdEnumFmtEtc(1, &format, out);
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override
+    {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    std::string bytes_;
+};
+
+// The button is already up: the drop happens at once, where the pointer
+// is, unless the pointer has left the program dropped on meanwhile (the
+// save took its time).
+class DropAtOnce : public HeapObject<IDropSource> {
+public:
+    explicit DropAtOnce(HWND target) : HeapObject(IID_IDropSource), target_(target) {}
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
+    {
+        POINT cursor;
+        if (!GetCursorPos(&cursor) || GetAncestor(WindowFromPoint(cursor), GA_ROOT) != target_)
+            return DRAGDROP_S_CANCEL;
+        return DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    HWND target_;
+};
+
+// An OLE drag and drop of the file, which reaches a drop target in any
+// process; TRUE when one took it.
+bool dropThroughOle(POINT screenPoint, HWND target, LPCSTR file)
+{
+    // Once per thread, for the program's life: a target may still hold
+    // the data after the drop.
+    static thread_local HRESULT ole = OleInitialize(nullptr);
+    if (FAILED(ole))
+        return false;
+    auto* data = new (std::nothrow) DropData(dropBytes(screenPoint, target, file));
+    auto* source = new (std::nothrow) DropAtOnce(target);
+    DWORD effect = DROPEFFECT_NONE;
+    HRESULT dropped = data && source ? DoDragDrop(data, source, DROPEFFECT_COPY, &effect) : E_OUTOFMEMORY;
+    if (source)
+        source->Release();
+    if (data)
+        data->Release();
+    return dropped == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE;
+}
+
 bool exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -227,29 +397,28 @@ BOOL FileDrop_post(POINT screenPoint, HWND target, LPCSTR file)
 {
     if (!target || !file)
         return FALSE;
-    size_t length = std::strlen(file);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, sizeof(DROPFILES) + length + 2);
+    HGLOBAL block = dropBlock(dropBytes(screenPoint, target, file));
     if (!block)
         return FALSE;
-    auto* drop = (DROPFILES*)GlobalLock(block);
-    if (!drop) {
-        GlobalFree(block);
-        return FALSE;
-    }
-    drop->pFiles = sizeof(DROPFILES);
-    POINT client = screenPoint;
-    ScreenToClient(target, &client);
-    drop->pt = client;
-    LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screenPoint.x, screenPoint.y));
-    drop->fNC = hit != HTCLIENT;
-    drop->fWide = FALSE;
-    std::memcpy((char*)drop + sizeof(DROPFILES), file, length + 1);
-    GlobalUnlock(block);
     if (!PostMessageA(target, WM_DROPFILES, (WPARAM)block, 0)) {
         GlobalFree(block);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL FileDrop_handOver(POINT screenPoint, HWND target, LPCSTR file)
+{
+    if (!target || !file)
+        return FALSE;
+    if (dropThroughOle(screenPoint, target, file))
+        return TRUE;
+    // A window that takes no dropped files would leave the block unfreed.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(target, &owner);
+    if (owner != GetCurrentProcessId() || !(GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+        return FALSE;
+    return FileDrop_post(screenPoint, target, file);
 }
 
 int FileDrop_entryKind(HWND list, POINT point)
@@ -345,7 +514,11 @@ std::string FileDrop_link(LPCSTR url, HWND target, POINT screenPoint, const File
         } else {
             POINT cursor = screenPoint;
             GetCursorPos(&cursor);
-            FileDrop_post(cursor, target, path.c_str());
+            // A file nobody took would only litter the temporary directory.
+            if (!FileDrop_handOver(cursor, target, path.c_str())) {
+                DeleteFileA(path.c_str());
+                return std::string();
+            }
         }
         return path;
     }

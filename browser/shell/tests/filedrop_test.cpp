@@ -1,13 +1,18 @@
 // Links dropped on other programs: the drop block as a drop target reads
-// it, and the directory under a point of a File Manager of our
-// own in another process, found through its windows and left as it was.
+// it, the file handed to a drop target in another process, and the
+// directory under a point of a File Manager of our own in another process,
+// found through its windows and left as it was; and links of the installed
+// browser dragged with xdotool onto both, served by Python's http.server.
+#include "afxres.h"
 #include "filedrop.h"
+#include "qorvdlres.h"
 #include "qortest.h"
 
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,9 +21,11 @@ namespace {
 // A program of the test's own directory, ended with WM_CLOSE to its window.
 class Peer {
 public:
-    Peer(const std::string& exe, const std::string& argument, const char* windowClass)
+    Peer(const std::string& exe, const std::vector<std::string>& arguments, const char* windowClass)
     {
-        std::string command = "\"" + qortest::ProgramDir() + exe + "\" \"" + argument + "\"";
+        std::string command = "\"" + qortest::ProgramDir() + exe + "\"";
+        for (const std::string& argument : arguments)
+            command += " \"" + argument + "\"";
         STARTUPINFOA si = {sizeof si};
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_)) {
             ADD_FAILURE() << command << " did not start: " << GetLastError();
@@ -32,6 +39,7 @@ public:
         if (!window && GetExitCodeProcess(process_.hProcess, &code))
             ADD_FAILURE() << command << " shows no window; exit code " << code;
     }
+    bool Running() const { return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
     ~Peer()
     {
         if (window)
@@ -89,7 +97,8 @@ protected:
         // The File Manager's captions end the directory at a blank or '-'.
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
-        dir = std::string(temp) + "qordrop" + std::to_string(GetCurrentProcessId()) + "\\";
+        dir = std::string(temp) + "qordrop" + std::to_string(GetCurrentProcessId()) +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         root = dir + "root\\";
         CreateDirectoryA(dir.c_str(), nullptr);
         CreateDirectoryA(root.c_str(), nullptr);
@@ -168,7 +177,7 @@ TEST_F(FileDropTest, TheBlockIsWhatDragQueryFileAndDragQueryPointRead)
 
 TEST_F(FileDropTest, TheTreeGivesTheDirectoryUnderThePointAndIsClickedBack)
 {
-    Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
+    Peer manager("fakewinfile.exe", {root}, FILEMANAGER_FRAME_CLASS);
     ASSERT_TRUE(manager.window);
     HWND drive = Drive(manager.window);
     HWND tree = PaneList(manager.window, "DirTree");
@@ -200,7 +209,7 @@ TEST_F(FileDropTest, TheTreeGivesTheDirectoryUnderThePointAndIsClickedBack)
 
 TEST_F(FileDropTest, TheDirectoryPaneGivesWhatItsEntryStandsFor)
 {
-    Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
+    Peer manager("fakewinfile.exe", {root}, FILEMANAGER_FRAME_CLASS);
     ASSERT_TRUE(manager.window);
     HWND drive = Drive(manager.window);
     HWND tree = PaneList(manager.window, "DirTree");
@@ -227,6 +236,8 @@ TEST_F(FileDropTest, TheDirectoryPaneGivesWhatItsEntryStandsFor)
         EXPECT_EQ(Directory(list, point), c.directory) << c.row;
         qortest::PumpUntil([&] { return Caption(drive) == before; }, 3000);
         EXPECT_EQ(Caption(drive), before) << c.row;
+        // Shown again as it was, once the File Manager has repainted.
+        EXPECT_TRUE(qortest::PumpUntil([&] { return FileDrop_entryKind(list, RowPoint(list, 0)) == 0; }, 3000)) << c.row;
     }
     // In beta: "..", gamma, longfile.htm; ".." gives beta's parent.
     SendMessageA(tree, WM_LBUTTONDOWN, 0, MAKELPARAM(40, RowPoint(tree, 2).y));
@@ -273,7 +284,7 @@ Saves* Saves::current;
 TEST_F(FileDropTest, ALinkIsSavedUnderTheFileManagerPointOrHandedToTheTarget)
 {
     {
-        Peer manager("fakewinfile.exe", root, FILEMANAGER_FRAME_CLASS);
+        Peer manager("fakewinfile.exe", {root}, FILEMANAGER_FRAME_CLASS);
         ASSERT_TRUE(manager.window);
         HWND tree = PaneList(manager.window, "DirTree");
         // On beta in the tree: longfile.htm is taken there, so longfil1.htm.
@@ -313,6 +324,266 @@ TEST_F(FileDropTest, ALinkIsSavedUnderTheFileManagerPointOrHandedToTheTarget)
         << target.got[0];
     qortest::PumpUntil([] { return false; }, 200);
     EXPECT_EQ(target.got.size(), 1u);  // one drop only
+    DeleteFileA(saved.c_str());
+
+    // A window of this program that takes no files: nothing handed over, nothing kept.
+    HWND plain = CreateWindowExA(0, "QorDropTarget", "Plain", WS_POPUP | WS_VISIBLE, 640, 320, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(FileDrop_link("http://127.0.0.1/longfile.htm", plain, POINT{690, 370}, Saves::saver()), "");
+    EXPECT_EQ(GetFileAttributesA(saved.c_str()), INVALID_FILE_ATTRIBUTES);
+    DestroyWindow(plain);
+    qortest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(target.got.size(), 1u);
+}
+
+// The lines the drop-target program logged, one per drop.
+std::vector<std::string> Logged(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::string text = qortest::ReadFile(log);
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST_F(FileDropTest, ASavedFileReachesADropTargetOfAnotherProgram)
+{
+    // With an OLE drop target the file arrives whole, the point in the
+    // window's client coordinates; not when the pointer has left the
+    // program meanwhile. A window that only accepts files in another
+    // process cannot be given one (Wine carries no drop block across), and
+    // is left alone rather than sent a block it cannot read. A file nobody
+    // took is not left behind.
+    struct Case {
+        const char* mode;
+        bool pointerThere;
+        bool taken;
+    };
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string saved = std::string(temp) + "served.htm";
+    FileDropSaver saver;
+    saver.localFile = [](LPCSTR, int n) { return "served" + (n ? std::to_string(n) : "") + ".htm"; };
+    saver.save = [](LPCSTR, LPCSTR path) {
+        qortest::WriteFile(path, "<p>served bytes</p>");
+        return TRUE;
+    };
+    for (const Case& c : {Case{"ole", true, true}, Case{"ole", false, false}, Case{"files", true, false}}) {
+        std::string log = dir + c.mode + (c.pointerThere ? "" : "_away") + ".log";
+        Peer peer("droptarget.exe", {log, c.mode}, "QorDropPeer");
+        ASSERT_TRUE(peer.window) << c.mode;
+        RECT client;
+        GetClientRect(peer.window, &client);
+        POINT inside = {client.right / 3, client.bottom / 2};
+        POINT screen = inside;
+        ClientToScreen(peer.window, &screen);
+        RECT frame;
+        GetWindowRect(peer.window, &frame);
+        POINT pointer = c.pointerThere ? screen : POINT{frame.left - 20, frame.top + 10};
+        // Where a person put it: Wine does not move the display's pointer
+        // for a program that is not in front.
+        ASSERT_EQ(qortest::Xdotool("mousemove " + std::to_string(pointer.x) + " " + std::to_string(pointer.y)), 0);
+        qortest::PumpUntil([&] {
+            POINT at;
+            return GetCursorPos(&at) && at.x == pointer.x && at.y == pointer.y;
+        }, 2000);
+        DeleteFileA(saved.c_str());
+        EXPECT_EQ(FileDrop_link("http://127.0.0.1/served.htm", peer.window, screen, saver), c.taken ? saved : "")
+            << c.mode;
+        if (c.taken) {
+            ASSERT_TRUE(qortest::PumpUntil([&] { return !Logged(log).empty(); })) << c.mode;
+            EXPECT_EQ(Logged(log)[0], "ole:1:" + std::to_string(inside.x) + "," + std::to_string(inside.y) +
+                                          ",client|" + saved + "|<p>served bytes</p>");
+        } else {
+            qortest::PumpUntil([] { return false; }, 300);
+            EXPECT_TRUE(Logged(log).empty()) << Logged(log)[0];
+            EXPECT_EQ(GetFileAttributesA(saved.c_str()), INVALID_FILE_ATTRIBUTES) << c.mode;
+        }
+        EXPECT_TRUE(peer.Running()) << c.mode;
+    }
+    DeleteFileA(saved.c_str());
+}
+
+// The installed browser on a page, arranged beside the peers.
+class BrowserDrag : public FileDropTest {
+protected:
+    void SetUp() override
+    {
+        FileDropTest::SetUp();
+        qortest::Server http = qortest::ServerAddress("http_files");
+        base = "http://" + http.host + ":" + std::to_string(http.port) + "/";
+        www = qortest::WinPath(qortest::Env("QOR_TEST_SERVERS")) + "\\http_files\\www\\";
+        std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
+        settings = dir + "qorvdl.ini";
+        qortest::WriteFile(settings, qortest::ReadFile(dist + "\\QORVDL.INI"));
+    }
+    void TearDown() override
+    {
+        if (!browser.hProcess)
+            return;
+        if (WaitForSingleObject(browser.hProcess, 0) != WAIT_OBJECT_0) {
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(browser.hProcess, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(browser.hProcess, 1);
+        }
+        CloseHandle(browser.hProcess);
+        CloseHandle(browser.hThread);
+    }
+
+    // A page of one link, served; the browser started on it or sent to it.
+    void ShowLink(const std::string& name, const std::string& href)
+    {
+        qortest::WriteFile(www + name, "<HTML><HEAD><TITLE>" + name + "</TITLE></HEAD><BODY><H1><A HREF=\"" + href +
+                                           "\">Drag this link</A></H1></BODY></HTML>");
+        if (!browser.hProcess) {
+            std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
+            std::string line = "\"" + dist + "\\QORVDL.EXE\" " + base + name;
+            SetEnvironmentVariableA("VINDEL.INI", settings.c_str());
+            STARTUPINFOA si = {sizeof si};
+            ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &si, &browser));
+            SetEnvironmentVariableA("VINDEL.INI", nullptr);
+            ASSERT_TRUE(qortest::PumpUntil([&] { return (frame = FindWindowA("QORVindel", nullptr)) && IsWindowVisible(frame); }, 20000));
+            // The left of the screen; the peers stand on the right.
+            SetWindowPos(frame, nullptr, 0, 0, 500, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            // Typed into the URL bar.
+            HWND edit = FindWindowExA(Combo(IDC_URL_COMBO), nullptr, "Edit", nullptr);
+            ASSERT_TRUE(edit);
+            RECT r;
+            GetWindowRect(edit, &r);
+            ASSERT_EQ(qortest::Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " +
+                                       std::to_string((r.top + r.bottom) / 2) + " click 1 key End shift+Home"),
+                      0);
+            ASSERT_EQ(qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(base + name)), 0);
+            ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+        }
+        ASSERT_TRUE(qortest::PumpUntil([&] { return LinkAt(name); }, 10000)) << name;
+    }
+
+    // Whether the page titled `title` shows its link; `link` is then its
+    // screen point.
+    bool LinkAt(const std::string& title)
+    {
+        if (Title() != title)
+            return false;
+        RECT view = {};
+        GetWindowRect(GetDlgItem(frame, AFX_IDW_PANE_FIRST), &view);
+        std::string out;
+        std::string crop = std::to_string(view.right - view.left) + "x" + std::to_string(view.bottom - view.top) + "+" +
+                           std::to_string(view.left) + "+" + std::to_string(view.top);
+        qortest::RunHost("convert " + qortest::ShellQuote(qortest::Screenshot("drop_page")) + " -crop " + crop +
+                             " +repage -fill black +opaque '#0000FF' -fill white -opaque '#0000FF' -bordercolor black -border 1 -format '%@' info:",
+                         &out);
+        int w = 0, h = 0, x = 0, y = 0;
+        if (std::sscanf(out.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4 || w < 40)
+            return false;
+        link = {view.left + x - 1 + 10, view.top + y - 1 + h / 2};
+        return true;
+    }
+
+    // The bar's combo box `id`.
+    HWND Combo(int id)
+    {
+        struct Find {
+            int id;
+            HWND found;
+        } find = {id, nullptr};
+        EnumChildWindows(
+            frame,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto* f = (Find*)data;
+                char cls[32] = "";
+                GetClassNameA(child, cls, sizeof cls);
+                if (GetDlgCtrlID(child) != f->id || lstrcmpiA(cls, "ComboBox") != 0)
+                    return TRUE;
+                f->found = child;
+                return FALSE;
+            },
+            (LPARAM)&find);
+        return find.found;
+    }
+
+    std::string Title()
+    {
+        char text[300] = "";
+        SendMessageTimeoutA(Combo(IDC_TITLE_COMBO), WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                            nullptr);
+        return text;
+    }
+
+    // A person's drag from the link to `to`, the button let go there.
+    void Drag(POINT to, const std::string& shot)
+    {
+        std::string from = std::to_string(link.x) + " " + std::to_string(link.y);
+        std::string there = std::to_string(to.x) + " " + std::to_string(to.y);
+        ASSERT_EQ(qortest::Xdotool("mousemove " + from + " mousedown 1 mousemove_relative 5 5 sleep 0.1 mousemove " +
+                                   there + " sleep 0.1 mousemove_relative 2 2 sleep 0.1 mousemove " + there + " sleep 0.1"),
+                  0);
+        qortest::Screenshot(shot);
+        ASSERT_EQ(qortest::Xdotool("mouseup 1"), 0);
+    }
+
+    std::string base, www, settings;
+    PROCESS_INFORMATION browser = {};
+    HWND frame = nullptr;
+    POINT link = {};
+};
+
+TEST_F(BrowserDrag, ALinkDraggedOntoAnotherProgramIsSavedThere)
+{
+    qortest::WriteFile(www + "drop_served.html", "<HTML><BODY>The served bytes of a dragged link.</BODY></HTML>");
+    qortest::WriteFile(www + "longfile.htm", "<HTML><BODY>A long file, fetched anew.</BODY></HTML>");
+    std::string log = dir + "browser.log";
+    Peer target("droptarget.exe", {log}, "QorDropPeer");
+    Peer manager("fakewinfile.exe", {root}, FILEMANAGER_FRAME_CLASS);
+    ASSERT_TRUE(target.window && manager.window);
+    SetWindowPos(manager.window, nullptr, 520, 10, 500, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(target.window, nullptr, 560, 420, 420, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND tree = PaneList(manager.window, "DirTree");
+    HWND drive = Drive(manager.window);
+    const std::string shownBefore = Caption(drive);
+
+    // Onto the drop target: the document saved in the temporary directory
+    // and handed over, as the server sent it.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string saved = std::string(temp) + "drop_ser.htm";
+    DeleteFileA(saved.c_str());
+    ShowLink("drop_link1.html", "drop_served.html");
+    RECT r;
+    GetWindowRect(target.window, &r);
+    Drag(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, "drop_onto_target");
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !Logged(log).empty(); }, 10000));
+    EXPECT_EQ(Logged(log)[0].substr(0, 6), "ole:1:");
+    EXPECT_NE(Logged(log)[0].find("|" + saved + "|<HTML><BODY>The served bytes of a dragged link.</BODY></HTML>"),
+              std::string::npos)
+        << Logged(log)[0];
+    qortest::Screenshot("drop_target_took_it");
+
+    // Onto beta in the File Manager's tree, where longfile.htm is taken.
+    ShowLink("drop_link2.html", "longfile.htm");
+    POINT beta = RowPoint(tree, 2);
+    ClientToScreen(tree, &beta);
+    Drag(beta, "drop_onto_manager");
+    std::string longfil1 = root + "beta\\longfil1.htm";
+    EXPECT_TRUE(qortest::PumpUntil([&] { return qortest::ReadFile(longfil1).find("fetched anew") != std::string::npos; }, 10000));
+    EXPECT_EQ(qortest::ReadFile(root + "beta\\longfile.htm"), "old");
+    EXPECT_TRUE(qortest::PumpUntil([&] { return Caption(drive) == shownBefore; }, 3000)) << Caption(drive);
+
+    // The server's root onto alpha: index.htm, and the drag is over: the
+    // next click on the link follows it.
+    ShowLink("drop_link3.html", "/");
+    POINT alpha = RowPoint(tree, 1);
+    ClientToScreen(tree, &alpha);
+    Drag(alpha, "drop_root_onto_manager");
+    EXPECT_TRUE(qortest::PumpUntil([&] {
+        return qortest::ReadFile(root + "alpha\\index.htm").find("drop_link3.html") != std::string::npos;
+    }, 10000));
+    ASSERT_EQ(qortest::Xdotool("mousemove " + std::to_string(link.x) + " " + std::to_string(link.y) + " click 1"), 0);
+    EXPECT_TRUE(qortest::PumpUntil([&] { return Title().find("Directory listing") != std::string::npos; }, 10000))
+        << Title();
+    qortest::Screenshot("drop_link_followed_after");
+    EXPECT_EQ(Logged(log).size(), 1u);
     DeleteFileA(saved.c_str());
 }
 

@@ -284,3 +284,43 @@ TEST_F(HelperDlls, EachFailingLibraryGetsItsBoxNamedAsTheListGivesIt)
 }
 
 } // namespace
+
+// The pages installed with the browser link to one another by local names;
+// the local-file rule opens no name whose last part is longer than 12
+// characters, so every such link must name a short file that is there.
+TEST(WelcomePages, EveryLocalLinkNamesAnInstalledFileTheBrowserOpens)
+{
+    std::string dir = qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\html\\";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "*.htm").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int links = 0;
+    do {
+        FILE* f = fopen((dir + found.cFileName).c_str(), "rb");
+        ASSERT_TRUE(f) << found.cFileName;
+        std::string page;
+        char block[4096];
+        for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;)
+            page.append(block, n);
+        fclose(f);
+        std::string upper = page;
+        for (char& c : upper)
+            c = (char)toupper((unsigned char)c);
+        for (const char* attr : {"HREF=\"", "SRC=\""}) {
+            for (size_t at = upper.find(attr); at != std::string::npos; at = upper.find(attr, at + 1)) {
+                size_t begin = at + strlen(attr), end = page.find('"', begin);
+                ASSERT_NE(end, std::string::npos);
+                std::string target = page.substr(begin, end - begin);
+                target = target.substr(0, target.find('#'));
+                if (target.empty() || target.find(':') != std::string::npos)
+                    continue;
+                ++links;
+                EXPECT_LE(target.size(), 12u) << found.cFileName << " links to " << target;
+                EXPECT_NE(GetFileAttributesA((dir + target).c_str()), INVALID_FILE_ATTRIBUTES)
+                    << found.cFileName << " links to " << target;
+            }
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(links, 0);
+}
