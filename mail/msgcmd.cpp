@@ -774,6 +774,12 @@ bool MailMessageCommand(HWND frame, UINT command)
             if (HWND sash = GetDlgItem(g_mail.mailbox, IDC_MAILBOX_SPLIT))
                 SendMessageA(sash, 1126, 0, 0);
         return true;
+    case IDM_CUT:
+    case IDM_COPYTEXT:
+    case IDM_PASTE:
+        if (HWND focus = GetFocus())
+            SendMessageA(focus, command == IDM_CUT ? WM_CUT : command == IDM_COPYTEXT ? WM_COPY : WM_PASTE, 0, 0);
+        return true;
     case IDM_PREVIOUS:
         MailStepMessage(-1);
         return true;

@@ -734,3 +734,50 @@ TEST_F(MailViewer, ServerDeletionAsksPerMessageUntilYesToAll)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MailViewer, AMissingOrWrongBintxtIsRefusedAndTriedAgainNextTime)
+{
+    std::string here = qortest::ProgramDir();
+    if (g_app.bintxt)
+        FreeLibrary(g_app.bintxt);
+    g_app.bintxt = nullptr;
+    ASSERT_EQ(GetModuleHandleA("BINTXT.DLL"), nullptr);
+    std::string real = here + "BINTXT.DLL", kept = here + "BINTXT.KEEP";
+    ASSERT_TRUE(MoveFileA(real.c_str(), kept.c_str()));
+    struct Restore {
+        std::string real, kept;
+        ~Restore()
+        {
+            DeleteFileA(real.c_str());
+            MoveFileA(kept.c_str(), real.c_str());
+        }
+    } restore{real, kept};
+
+    HINSTANCE library = nullptr;
+    funnel->boxes.clear();
+    EXPECT_EQ(AttachLoadLibrary(&library), 0);
+    ASSERT_EQ(funnel->boxes.size(), 1u);
+    EXPECT_EQ(funnel->boxes[0].text, MailString(IDS_NOBINTXT));
+
+    // Another library of the suite under its name: its version is not 1.5.
+    ASSERT_TRUE(CopyFileA((here + "COLHEAD.DLL").c_str(), real.c_str(), FALSE));
+    funnel->boxes.clear();
+    HGLOBAL none = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ATTACHENTRY));
+    EXPECT_EQ(AttachDecodeAll(nullptr, 1, none, &library), 0);
+    EXPECT_EQ(library, nullptr);
+    ASSERT_EQ(funnel->boxes.size(), 1u);
+    EXPECT_NE(funnel->boxes[0].text.find("too old"), std::string::npos) << funnel->boxes[0].text;
+    EXPECT_EQ(GetModuleHandleA("BINTXT.DLL"), nullptr);
+    GlobalFree(none);
+
+    // The real one again: loaded and kept.
+    DeleteFileA(real.c_str());
+    ASSERT_TRUE(CopyFileA(kept.c_str(), real.c_str(), FALSE));
+    EXPECT_EQ(AttachLoadLibrary(&library), 1);
+    EXPECT_NE(library, nullptr);
+    FreeLibrary(library);
+}
+
+} // namespace
