@@ -929,9 +929,13 @@ LRESULT CALLBACK VIEWWNDPROC(HWND view, UINT message, WPARAM wParam, LPARAM lPar
         }
         break;
     case WM_CAPTURECHANGED:
+        // The release will not come here: the close is finished now.
         if (ViewWordGet(view, (ViewWord)VIEW_CLOSING) && (HWND)lParam != view) {
             ViewWordSet(view, (ViewWord)VIEW_CLOSING, 0);
-            PostMessageA(view, WM_CLOSE, 0, 0);
+            if (g_app.mdiClient)
+                PostMessageA(g_app.mdiClient, WM_MDIDESTROY, (WPARAM)view, 0);
+            else
+                PostMessageA(view, WM_CLOSE, 0, 0);
         }
         break;
     case WM_DESTROY:
