@@ -781,3 +781,67 @@ TEST_F(MailViewer, AMissingOrWrongBintxtIsRefusedAndTriedAgainNextTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MailViewer, EncodingMakesOneFileEachOrNoneAtAll)
+{
+    HWND control = CreateWindowExA(0, ATTACHWIN_CLASS, "", WS_CHILD, 0, 0, 300, 60, g_mail.frame, nullptr,
+                                   g_mail.instance, nullptr);
+    ASSERT_NE(control, nullptr);
+    if (g_app.bintxt)
+        FreeLibrary(g_app.bintxt);
+    g_app.bintxt = nullptr;
+    HGLOBAL out = (HGLOBAL)1;
+    EXPECT_EQ(AttachEncodeAll(control, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(g_app.bintxt, nullptr);  // nothing to encode: the library stays unloaded
+
+    std::string a = dir + "a.bin", b = dir + "b.txt", c = dir + "c.dat";
+    Put(a, std::string(3000, 'a'));
+    Put(b, "bee\r\n");
+    Put(c, "sea");
+    for (const std::string& path : {a, b, c}) {
+        char room[MAX_PATH + 1];
+        lstrcpynA(room, path.c_str(), MAX_PATH);
+        SendMessageA(control, ATW_ADDFILE, 0, (LPARAM)room);
+    }
+    ASSERT_EQ(SendMessageA(control, ATW_GETCOUNT, 0, 0), 3);
+    ASSERT_EQ(AttachEncodeAll(control, &out), 3);
+    ATTACHENTRY* entries = (ATTACHENTRY*)GlobalLock(out);
+    std::vector<std::string> encoded;
+    for (int i = 0; i < 3; ++i) {
+        encoded.push_back(entries[i].path);
+        EXPECT_EQ(Bytes(encoded[i]).rfind("begin ", 0), 0u) << encoded[i];
+    }
+    EXPECT_NE(Bytes(encoded[1]).find("b.txt"), std::string::npos);
+    GlobalUnlock(out);
+    AttachFreeList(out, 3);
+    for (const std::string& path : encoded)
+        DeleteFileA(path.c_str());
+
+    // The second of three cannot be read: the first one's text goes too.
+    auto encodedFiles = [] {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        WIN32_FIND_DATAA found;
+        int n = 0;
+        HANDLE find = FindFirstFileA((std::string(temp) + "UUE*.TMP").c_str(), &found);
+        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found))
+            ++n;
+        if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
+        return n;
+    };
+    int before = encodedFiles();
+    DeleteFileA(b.c_str());
+    funnel->boxes.clear();
+    EXPECT_EQ(AttachEncodeAll(control, &out), -1);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(funnel->boxes.size(), 1u);
+    EXPECT_EQ(funnel->boxes[0].text.rfind(MailFormat(IDS_ENCODEFAILED, b.c_str()), 0), 0u) << funnel->boxes[0].text;
+    EXPECT_EQ(encodedFiles(), before);
+    DestroyWindow(control);
+}
+
+} // namespace
