@@ -2,6 +2,9 @@
 #pragma once
 
 #define IDS_COMMENT_NOT_ENDED 41
+// Titles of form buttons without a VALUE.
+#define IDS_FORM_SUBMIT 14
+#define IDS_FORM_RESET 15
 // Loads refused by the view.
 #define IDS_ALREADY_LOADING 10
 #define IDS_EXIT_PREVIEW 42

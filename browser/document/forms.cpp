@@ -1,6 +1,9 @@
 // The forms of a page as the document builder records them.
 #include "forms.h"
+#include "ctl3d.h"
+#include "docres.h"
 #include "document.h"
+#include "funnel.h"
 #include "hooks.h"
 #include "loadmgr.h"
 #include "loadstate.h"
@@ -9,7 +12,10 @@
 #include "view.h"
 #include "winmem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 const char kNextOptionSelected[] = "Next Option Selected";
@@ -17,6 +23,8 @@ const char kNextOptionSelected[] = "Next Option Selected";
 IMPLEMENT_DYNCREATE(FormValue, CObject)
 IMPLEMENT_DYNCREATE(CInputElement, CCmdTarget)
 IMPLEMENT_DYNCREATE(CInputForm, CCmdTarget)
+IMPLEMENT_DYNAMIC(CFormEdit, CEdit)
+IMPLEMENT_DYNAMIC(CFormRadio, CButton)
 
 CInputElement::~CInputElement()
 {
@@ -347,12 +355,512 @@ std::string Forms_encode(int enctype, const std::vector<FormPair>& pairs, time_t
     return text;
 }
 
+namespace {
+
+// The NAME of the radio button made last, on any page: a button of another
+// name starts a new group.
+CString& lastRadioName()
+{
+    static CString name;
+    return name;
+}
+
+// Only a '%' followed by two hex digits stands for a byte.
+void percentDecode(CString* value)
+{
+    if (!value || value->Find('%') < 0)
+        return;
+    const std::string text = (LPCSTR)*value;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() + 0 && std::isxdigit((unsigned char)text[i + 1]) &&
+            std::isxdigit((unsigned char)text[i + 2])) {
+            out += (char)std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    *value = out.c_str();
+}
+
+// A multi-line edit shows a line break only as CR LF.
+std::string editText(LPCSTR value, bool multiline)
+{
+    std::string out;
+    for (const char* c = value; *c; ++c) {
+        if (multiline && *c == '\n' && (c == value || c[-1] != '\r'))
+            out += '\r';
+        out += *c;
+    }
+    return out;
+}
+
+// The next free control id of the page, 0 when none is left below the
+// browser's command ids.
+UINT allocateId(CWinvindeDoc* doc)
+{
+    if (!doc || doc->nextControlId < FORM_FIRST_CONTROL_ID || doc->nextControlId >= FORM_CONTROL_ID_END)
+        return 0;
+    return doc->nextControlId++;
+}
+
+// The sizes of a stock font, measured once: they are the same in every
+// control's device context.
+const TEXTMETRICA& stockMetrics(int font)
+{
+    static TEXTMETRICA fixed, system;
+    static bool measured[2];
+    const int which = font == ANSI_FIXED_FONT ? 0 : 1;
+    TEXTMETRICA& tm = which == 0 ? fixed : system;
+    if (!measured[which]) {
+        HDC dc = ::GetDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(font));
+        measured[which] = ::GetTextMetricsA(dc, &tm) != 0;
+        ::SelectObject(dc, old);
+        ::ReleaseDC(nullptr, dc);
+    }
+    return tm;
+}
+
+// A push button keeps its own font, the system font.
+SIZE buttonTextSize(LPCSTR text)
+{
+    SIZE size = {0, 0};
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
+    ::GetTextExtentPoint32A(dc, text, (int)std::strlen(text), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
+// A size a window and a 16-bit coordinate can take.
+int bounded(long long pixels)
+{
+    return (int)std::clamp<long long>(pixels, 0, 32000);
+}
+
+CString buttonTitle(LPCSTR value, UINT fallbackId, LPCSTR fallback)
+{
+    if (value && *value)
+        return value;
+    CString title;
+    if (!title.LoadString(fallbackId))
+        title = fallback;
+    return title;
+}
+
+// The shown items of a SELECT as its page selected them, in its control.
+void selectAsPage(CInputElement* e, HWND control)
+{
+    std::vector<SelectItem> items = selectItems(e);
+    const bool list = e->type == FIELD_LISTBOX;
+    const bool multiple = list && e->checked;
+    if (multiple)
+        ::SendMessageA(control, LB_SETSEL, FALSE, -1);
+    int chosen = -1;
+    for (int i = 0; i < (int)items.size(); ++i)
+        if (items[i].marked) {
+            if (multiple)
+                ::SendMessageA(control, LB_SETSEL, TRUE, i);
+            else
+                chosen = i;
+        }
+    if (!multiple) {
+        if (chosen < 0 && !list && !items.empty())
+            chosen = 0;
+        ::SendMessageA(control, list ? LB_SETCURSEL : CB_SETCURSEL, (WPARAM)chosen, 0);
+    }
+}
+
+} // namespace
+
+void CInputElement::DecodeValue()
+{
+    // Once: a decoded "%2541" must not become "A" on the next attempt.
+    if (decoded)
+        return;
+    percentDecode(value);
+    decoded = TRUE;
+}
+
+BOOL CInputElement::CreateControl(CWinvindeView* view)
+{
+    if (state == 1)
+        return TRUE;
+    if (!form || !view || !view->m_hWnd)
+        return FALSE;
+    if (type == FIELD_HIDDEN) {
+        DecodeValue();
+        width = height = 0;
+        state = 1;
+        return TRUE;
+    }
+    CWinvindeDoc* doc = view->GetDocument();
+    UINT controlId;
+    if (type == FIELD_RESET) {
+        if (form->resetId < 0)
+            form->resetId = (int16_t)allocateId(doc);
+        controlId = form->resetId > 0 ? (UINT)form->resetId : 0;
+    } else {
+        if (!id)
+            id = (uint16_t)allocateId(doc);
+        controlId = id;
+    }
+    if (!controlId)
+        return FALSE;   // a page of more fields than there are ids
+    DecodeValue();
+
+    HFONT fixed = (HFONT)::GetStockObject(ANSI_FIXED_FONT);
+    const TEXTMETRICA& tm = stockMetrics(ANSI_FIXED_FONT);
+    const int line = tm.tmHeight + tm.tmExternalLeading;
+    // Each window is made at its size, measured first: a resize afterwards
+    // costs more than making it.
+    CWnd* made = nullptr;
+    HWND window = nullptr;
+    switch (type) {
+    case FIELD_TEXT:
+    case FIELD_PASSWORD:
+    case FIELD_SEARCH:
+    case FIELD_TEXTAREA: {
+        const bool area = type == FIELD_TEXTAREA;
+        DWORD style = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+        if (type == FIELD_PASSWORD)
+            style |= ES_PASSWORD;
+        width = bounded((long long)(size + 1) * tm.tmAveCharWidth);
+        if (area) {
+            style |= WS_GROUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+            height = bounded((long long)std::max<int>(maxLength, 0) * line + 10);
+        } else {
+            height = bounded(line * 3 / 2);
+        }
+        CFormEdit* edit = new (std::nothrow) CFormEdit;
+        if (!edit || !edit->Create(style, CRect(0, 0, width, height), view, controlId)) {
+            delete edit;
+            Funnel_MessageBox(view->m_hWnd, "Unable to create edit window!", "QOR Vindel", MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
+        made = edit;
+        window = edit->m_hWnd;
+        ::SendMessageA(window, WM_SETFONT, (WPARAM)fixed, FALSE);
+        if (!area && maxLength > 0)
+            ::SendMessageA(window, EM_LIMITTEXT, (WPARAM)maxLength, 0);
+        ::SetWindowTextA(window, editText(Value(), area).c_str());
+        break;
+    }
+    case FIELD_CHECKBOX:
+    case FIELD_RADIO: {
+        CButton* button;
+        DWORD style = WS_CHILD;
+        if (type == FIELD_CHECKBOX) {
+            button = new (std::nothrow) CButton;
+            style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+            height = tm.tmHeight;
+        } else {
+            CFormRadio* radio = new (std::nothrow) CFormRadio;
+            button = radio;
+            if (radio) {
+                radio->groupName = Name();
+                radio->id = controlId;
+            }
+            style |= BS_RADIOBUTTON;
+            if (lastRadioName() != Name()) {
+                style |= WS_GROUP;
+                lastRadioName() = Name();
+            } else {
+                style |= WS_TABSTOP;
+            }
+            height = line;
+        }
+        width = line;
+        if (!button || !button->Create("", style, CRect(0, 0, width, height), view, controlId)) {
+            delete button;
+            return FALSE;
+        }
+        made = button;
+        window = button->m_hWnd;
+        if (checked)
+            button->SetCheck(BST_CHECKED);
+        if (type == FIELD_RADIO)
+            form->radioButtons.AddTail(button);
+        break;
+    }
+    case FIELD_SUBMIT:
+    case FIELD_RESET: {
+        CString title = type == FIELD_SUBMIT ? buttonTitle(Value(), IDS_FORM_SUBMIT, "Submit")
+                                             : buttonTitle(Value(), IDS_FORM_RESET, "Reset");
+        SIZE text = buttonTextSize(title);
+        width = bounded(text.cx + 10);
+        height = bounded(text.cy + 7);
+        CButton* button = new (std::nothrow) CButton;
+        if (!button ||
+            !button->Create(title, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, width, height), view, controlId)) {
+            delete button;
+            return FALSE;
+        }
+        made = button;
+        window = button->m_hWnd;
+        if (type == FIELD_SUBMIT) {
+            // One pair per button, however often the page comes back.
+            bool known = false;
+            for (POSITION pos = form->submitButtons.GetHeadPosition(); pos && !known;)
+                known = ((FormValue*)form->submitButtons.GetNext(pos))->type == controlId;
+            FormValue* pair = known ? nullptr : new (std::nothrow) FormValue((int)controlId, Name(), Value());
+            if (pair)
+                form->submitButtons.AddTail(pair);
+        }
+        break;
+    }
+    case FIELD_SELECT:
+    case FIELD_DROPDOWN:
+    case FIELD_LISTBOX: {
+        const bool list = type == FIELD_LISTBOX || (type == FIELD_SELECT && (checked || size > 1));
+        type = (uint16_t)(list ? FIELD_LISTBOX : FIELD_DROPDOWN);
+        std::vector<SelectItem> items = selectItems(this);
+        width = bounded((long long)(longestOption + 2) * tm.tmAveCharWidth + ::GetSystemMetrics(SM_CXVSCROLL) + 5);
+        // Items are as high as the font; checked once the window exists.
+        const long long rows = list ? (size > 0 ? size : 5) : optionTexts.GetCount();
+        height = bounded(rows * tm.tmHeight);
+        CWnd* box;
+        BOOL ok;
+        if (list) {
+            CListBox* listBox = new (std::nothrow) CListBox;
+            DWORD style = WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_HASSTRINGS | LBS_NOTIFY;
+            if (checked)
+                style |= LBS_EXTENDEDSEL;
+            ok = listBox && listBox->Create(style, CRect(0, 0, width, height), view, controlId);
+            box = listBox;
+        } else {
+            CComboBox* combo = new (std::nothrow) CComboBox;
+            ok = combo && combo->Create(WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | CBS_HASSTRINGS |
+                                            CBS_DROPDOWNLIST,
+                                        CRect(0, 0, width, height), view, controlId);
+            box = combo;
+        }
+        if (!ok) {
+            delete box;
+            return FALSE;
+        }
+        made = box;
+        window = box->m_hWnd;
+        ::SendMessageA(window, WM_SETFONT, (WPARAM)fixed, FALSE);
+        const int itemHeight = (int)::SendMessageA(window, list ? LB_GETITEMHEIGHT : CB_GETITEMHEIGHT, 0, 0);
+        if (itemHeight > 0 && itemHeight != tm.tmHeight) {
+            height = bounded(rows * itemHeight);
+            ::SetWindowPos(window, nullptr, 0, 0, width, height,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
+        ::SendMessageA(window, list ? LB_INITSTORAGE : CB_INITSTORAGE, items.size(), items.size() * 16);
+        for (const SelectItem& item : items)
+            ::SendMessageA(window, list ? LB_ADDSTRING : CB_ADDSTRING, 0, (LPARAM)item.text.c_str());
+        selectAsPage(this, window);
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    // Every control but the push buttons gets the three-dimensional look.
+    if (type != FIELD_SUBMIT && type != FIELD_RESET)
+        Ctl3dSubclassCtl(window);
+    RECT client = {0, 0, 0, 0};
+    ::GetClientRect(window, &client);
+    width = client.right + 4;
+    height = client.bottom;
+    control = made;
+    x = y = -1;
+    state = 1;
+    return TRUE;
+}
+
+void CInputElement::Reset()
+{
+    HWND window = control ? control->m_hWnd : nullptr;
+    if (!window)
+        return;
+    switch (type) {
+    case FIELD_TEXT:
+    case FIELD_PASSWORD:
+    case FIELD_SEARCH:
+    case FIELD_TEXTAREA:
+        ::SetWindowTextA(window, editText(Value(), type == FIELD_TEXTAREA).c_str());
+        break;
+    case FIELD_CHECKBOX:
+    case FIELD_RADIO:
+        ::SendMessageA(window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case FIELD_DROPDOWN:
+    case FIELD_LISTBOX:
+        selectAsPage(this, window);
+        break;
+    default:
+        break;
+    }
+}
+
+void CInputForm::Reset()
+{
+    for (POSITION pos = elements.GetHeadPosition(); pos;)
+        ((CInputElement*)elements.GetNext(pos))->Reset();
+}
+
+void CInputForm::HideControls()
+{
+    for (POSITION pos = elements.GetHeadPosition(); pos;) {
+        CInputElement* e = (CInputElement*)elements.GetNext(pos);
+        if (e->state != 1 || e->type == FIELD_HIDDEN)
+            continue;
+        delete e->control;   // destroys its window
+        e->control = nullptr;
+        e->state = -1;
+        e->x = e->y = -1;
+    }
+    // Made again, with the controls, when the page returns.
+    radioButtons.RemoveAll();
+    while (!submitButtons.IsEmpty())
+        delete submitButtons.RemoveHead();
+}
+
+BOOL CInputForm::OnControl(UINT controlId)
+{
+    if (resetId > 0 && controlId == (UINT)resetId) {
+        Reset();
+        return TRUE;
+    }
+    for (POSITION pos = submitButtons.GetHeadPosition(); pos;) {
+        const FormValue* button = (const FormValue*)submitButtons.GetNext(pos);
+        if (button->type != controlId)
+            continue;
+        // The load may free this form with its page: nothing of it is read
+        // after Submit, and one click submits once.
+        if (button->name.IsEmpty()) {
+            Submit(nullptr);
+        } else {
+            FormValue pair(0, button->name, button->value);
+            CObList pairs;
+            pairs.AddTail(&pair);
+            Submit(&pairs);
+        }
+        return TRUE;
+    }
+    CString group;
+    bool found = false;
+    for (POSITION pos = radioButtons.GetHeadPosition(); pos && !found;) {
+        const CFormRadio* radio = (const CFormRadio*)radioButtons.GetNext(pos);
+        if (radio->id == controlId) {
+            group = radio->groupName;
+            found = true;
+        }
+    }
+    if (!found)
+        return FALSE;
+    for (POSITION pos = radioButtons.GetHeadPosition(); pos;) {
+        CFormRadio* radio = (CFormRadio*)radioButtons.GetNext(pos);
+        if (radio->groupName == group && radio->m_hWnd)
+            radio->SetCheck(radio->id == controlId ? BST_CHECKED : BST_UNCHECKED);
+    }
+    return TRUE;
+}
+
+BOOL CInputForm::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // A click (BN_CLICKED) arrives as a plain command.
+    if (nCode == CN_COMMAND && !pHandlerInfo && !pExtra && nID >= FORM_FIRST_CONTROL_ID && nID < FORM_CONTROL_ID_END)
+        return OnControl(nID);
+    return FALSE;
+}
+
+namespace {
+
+bool hasWindow(const CInputElement* e)
+{
+    return e->type != FIELD_HIDDEN && e->control && e->control->m_hWnd;
+}
+
+} // namespace
+
+CInputElement* Forms_nextField(CWinvindeDoc* doc, HWND from, BOOL back)
+{
+    if (!doc || !from)
+        return nullptr;
+    for (POSITION formPos = doc->forms.GetHeadPosition(); formPos;) {
+        CInputForm* form = (CInputForm*)doc->forms.GetNext(formPos);
+        std::vector<CInputElement*> fields;
+        int at = -1;
+        for (POSITION pos = form->elements.GetHeadPosition(); pos;) {
+            CInputElement* e = (CInputElement*)form->elements.GetNext(pos);
+            if (e->control && e->control->m_hWnd == from)
+                at = (int)fields.size();
+            fields.push_back(e);
+        }
+        if (at < 0)
+            continue;
+        const int n = (int)fields.size();
+        for (int step = 1; step <= n; ++step) {
+            CInputElement* e = fields[((at + (back ? -step : step)) % n + n) % n];
+            if (hasWindow(e))
+                return e;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+BOOL Forms_tabKey(const MSG* msg)
+{
+    if (!msg || msg->message != WM_CHAR || msg->wParam != '\t')
+        return FALSE;
+    const DocumentFrameHooks* hooks = Document_frameHooks();
+    CWinvindeView* view = hooks && hooks->ActiveView ? hooks->ActiveView() : nullptr;
+    CWinvindeDoc* doc = view ? view->GetDocument() : nullptr;
+    // A list box or a drop-down list has the focus itself; a combo box's
+    // own edit or list would be its child.
+    CInputElement* next = Forms_nextField(doc, msg->hwnd, ::GetKeyState(VK_SHIFT) < 0);
+    if (!next && msg->hwnd)
+        next = Forms_nextField(doc, ::GetParent(msg->hwnd), ::GetKeyState(VK_SHIFT) < 0);
+    if (!next)
+        return FALSE;
+    HWND window = next->control->m_hWnd;
+    ::SetFocus(window);
+    if (next->type == FIELD_TEXT || next->type == FIELD_PASSWORD || next->type == FIELD_TEXTAREA ||
+        next->type == FIELD_SEARCH)
+        ::SendMessageA(window, EM_SETSEL, 0, -1);
+    return TRUE;
+}
+
 BOOL CInputForm::HasPasswordField() const
 {
     for (POSITION pos = elements.GetHeadPosition(); pos;)
         if (((const CInputElement*)elements.GetNext(pos))->type == FIELD_PASSWORD)
             return TRUE;
     return FALSE;
+}
+
+namespace {
+
+struct PendingForm {
+    bool active = false;
+    std::string data;
+    std::string contentType;
+} g_pending;
+
+bool isMailto(LPCSTR action)
+{
+    return action && _strnicmp(action, "mailto:", 7) == 0;
+}
+
+} // namespace
+
+int Forms_pendingForm(LPCSTR* data, LPCSTR* contentType)
+{
+    if (!g_pending.active)
+        return 0;
+    if (data)
+        *data = g_pending.data.c_str();
+    if (contentType)
+        *contentType = g_pending.contentType.c_str();
+    return 1;
 }
 
 void CInputForm::Submit(CObList* extraPairs)
@@ -380,7 +888,14 @@ void CInputForm::Submit(CObList* extraPairs)
     CWinvindeDoc* shown = view->GetDocument();
     const CString referrer = shown && shown->GetAddress() ? shown->GetAddress() : "";
     referringAddress = referrer.IsEmpty() ? nullptr : (LPCSTR)referrer;
-    if (post) {
+    if (isMailto(action)) {
+        // The mail module sends the text itself, by either method.
+        g_pending.active = true;
+        g_pending.data = text;
+        g_pending.contentType = contentType;
+        view->LoadDocument(action, loadToDiskMode, FALSE, 0, nullptr);
+        g_pending = {};
+    } else if (post) {
         char* body = Str_duplicate(text.c_str());
         if (body) {
             requestMethod = REQUEST_POST;

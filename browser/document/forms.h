@@ -9,6 +9,7 @@
 #include <vector>
 
 class CWinvindeDoc;
+class CWinvindeView;
 class CInputForm;
 
 // Control type codes.
@@ -47,13 +48,36 @@ public:
     CString value;
 };
 
+// A form's text field or text area. On Win32 an edit keeps its text in
+// its own storage, so this is a plain edit.
+class CFormEdit : public CEdit {
+    DECLARE_DYNAMIC(CFormEdit)
+};
+
+// A radio button that knows its group (its NAME) and its control id.
+class CFormRadio : public CButton {
+    DECLARE_DYNAMIC(CFormRadio)
+public:
+    CString groupName;
+    UINT id = 0;
+};
+
+// Control ids of a page's fields: from the document's first id up to, not
+// into, the browser's own command ids.
+enum { FORM_FIRST_CONTROL_ID = 20000, FORM_CONTROL_ID_END = 32768 };
+
 class CInputElement : public CCmdTarget {
     DECLARE_DYNCREATE(CInputElement)
 public:
     CInputElement() = default;
     ~CInputElement() override;
 
+    // The field's control made as a child of `view` (hidden until painting
+    // places it) and measured; the value is %-decoded the first time.
+    BOOL CreateControl(CWinvindeView* view);
     BOOL IsCreated() const { return state > 0; }
+    // Its window back to the document's value, check state or selection.
+    void Reset();
 
     CInputForm* form = nullptr;
     uint16_t type = 0;     // control type code; 13 is a hidden field
@@ -71,9 +95,14 @@ public:
     int16_t maxLength = -1;  // MAXLENGTH (-1 none), or a text area's ROWS
     int32_t longestOption = 0;
     int16_t state = 0;     // 0 never shown, 1 its control exists, -1 destroyed
+    uint16_t id = 0;       // control id, kept from the first creation on
 
     LPCSTR Name() const { return name ? (LPCSTR)*name : ""; }
     LPCSTR Value() const { return value ? (LPCSTR)*value : ""; }
+
+private:
+    void DecodeValue();
+    BOOL decoded = FALSE;
 };
 
 // CCmdTarget, so that the view can route its controls' commands here.
@@ -93,6 +122,17 @@ public:
     CObList radioButtons{10};
 
     LPCSTR Action() const { return action ? (LPCSTR)*action : ""; }
+
+    // Nonzero when `id` was a control of this form that it acted on: the
+    // reset button, a submit button (the form may be gone when it returns)
+    // or a radio button, whose group then shows only it checked.
+    virtual BOOL OnControl(UINT id);
+    void Reset();
+    // The controls' windows destroyed when another page replaces this one;
+    // the next layout makes them again with the document values.
+    void HideControls();
+    // Button clicks of the form's controls, offered by the view.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // The form's pairs (after `extraPairs`, a list of FormValue or null),
     // encoded by its enctype and loaded through the active view: GET as
@@ -114,6 +154,19 @@ std::vector<FormPair> Forms_pairs(const CInputForm* form);
 // `now`) goes to `boundary`. `contentType` gets the type a POST sends.
 std::string Forms_encode(int enctype, const std::vector<FormPair>& pairs, time_t now, std::string* boundary,
                          std::string* contentType);
+
+// The field Tab (or Shift+Tab, `back`) moves to from the field whose
+// control window is `from`: the next (previous) one of its form in document
+// order with a window, wrapping, hidden fields skipped; null when no field
+// of `doc` owns `from`.
+CInputElement* Forms_nextField(CWinvindeDoc* doc, HWND from, BOOL back);
+// Tab handling for the program's message loop: TRUE when `msg` was a Tab
+// typed in a field of the active view's page, which then moved the focus.
+BOOL Forms_tabKey(const MSG* msg);
+
+// The submission a form with a "mailto:" action hands to the mail module
+// while its load runs: 1 with its text and content type, else 0.
+int Forms_pendingForm(LPCSTR* data, LPCSTR* contentType);
 
 // The document builder's form operations, for the document's frame hooks.
 void Forms_beginForm(CWinvindeDoc* doc, LPCSTR action, int method, int enctype);

@@ -621,6 +621,8 @@ void PageLayout::Wrap(CHyperTextObj* element, const char* text, int length)
 void PageLayout::PlaceControl(CHyperTextObj* element)
 {
     CInputElement* control = (CInputElement*)element->object;
+    if (!control->IsCreated())
+        control->CreateControl(view_);
     long room = client_.Width();
     if (room - x_ < control->width && x_ != 0 && (!style_ || nextX_ < x_)) {
         FinishLine();

@@ -47,7 +47,7 @@ void CWinvindeView::PaintLineItem(CDC* dc, HitRegionList* anchors, HitRegionList
         else if (item->image)
             PaintPicture(dc, anchors, images, item);
         else if (item->control)
-            continue;   // a control's own window paints it
+            PlaceControl(dc, item);
         else if (item->marker != MARKER_NONE)
             PaintMarker(dc, item);
         else if (item->kind == LINE_ITEM_RULE && item->style)
@@ -190,6 +190,26 @@ void CWinvindeView::PaintPicture(CDC* dc, HitRegionList* anchors, HitRegionList*
     }
     if (viewPalette && (HPALETTE)::GetCurrentObject(dc->m_hDC, OBJ_PAL) != viewPalette)
         ::SelectPalette(dc->m_hDC, viewPalette, TRUE);
+}
+
+void CWinvindeView::PlaceControl(CDC* dc, LineItem* item)
+{
+    // The control's own window paints it; painting only puts it in place,
+    // in client coordinates, and moves it only when that place changed.
+    CInputElement* field = item->control;
+    HWND window = field->control ? field->control->m_hWnd : nullptr;
+    if (field->type == FIELD_HIDDEN || !window || dc->IsPrinting())
+        return;
+    const CPoint origin = dc->GetViewportOrg();
+    const long left = item->x + origin.x, top = item->y + origin.y;
+    if (left == field->x && top == field->y)
+        return;
+    ::InvalidateRect(window, nullptr, TRUE);
+    ::SetWindowPos(window, nullptr, (int)left + 2, (int)top + 2, 0, 0,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOSIZE);
+    field->x = (int32_t)left;
+    field->y = (int32_t)top;
+    Invalidate(FALSE);
 }
 
 void CWinvindeView::PaintMarker(CDC* dc, LineItem* item)

@@ -4,6 +4,7 @@
 #include "view.h"
 #include "docres.h"
 #include "doccache.h"
+#include "forms.h"
 #include "hooks.h"
 #include "loadmgr.h"
 #include "loadstate.h"
@@ -161,8 +162,13 @@ BOOL CWinvindeView::OnScroll(int nBar, UINT nScrollCode)
 
 BOOL CWinvindeView::SetDocument(CWinvindeDoc* doc)
 {
-    if (CWinvindeDoc* old = GetDocument())
+    if (CWinvindeDoc* old = GetDocument()) {
+        // Its controls are this view's children: they go with the page.
+        if (old != doc)
+            for (POSITION pos = old->forms.GetHeadPosition(); pos;)
+                ((CInputForm*)old->forms.GetNext(pos))->HideControls();
         old->RemoveView(this);
+    }
     // The lines point into the old page's elements.
     FreeLines();
     if (doc)

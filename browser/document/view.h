@@ -148,6 +148,8 @@ public:
     void OnUpdateExtendedNews(CCmdUI* pCmdUI);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    // A form control's window moved to where its line item is shown.
+    void PlaceControl(CDC* dc, LineItem* item);
 
     int OnCreate(LPCREATESTRUCT lpcs);
     // Inline images, deferred loads and the mouse (viewimages.cpp,

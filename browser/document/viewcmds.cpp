@@ -62,7 +62,8 @@ int32_t View_readRedrawTime(LPCSTR file)
 {
     char text[32] = "";
     GetPrivateProfileStringA("Main", "Redraw Time", "1.5", text, sizeof text, file);
-    return (int32_t)(ParseClampedFloat(text) * 1000.0);
+    // The Configuration dialog keeps the text as typed and takes 10000 s at most.
+    return (int32_t)(std::min(ParseClampedFloat(text), 10000.0f) * 1000.0);
 }
 
 std::string View_fileAddress(LPCSTR path, bool lower)
@@ -352,9 +353,19 @@ void CWinvindeView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     OnVScroll(scroll, 0, nullptr);
 }
 
-HBRUSH CWinvindeView::OnCtlColor(CDC*, CWnd*, UINT nCtlColor)
+HBRUSH CWinvindeView::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
-    return (HBRUSH)::GetStockObject(nCtlColor == CTLCOLOR_BTN ? LTGRAY_BRUSH : WHITE_BRUSH);
+    // Check boxes and radio buttons ask as static controls on Win32: every
+    // button of the page's forms (the view's only child buttons) is grey.
+    BOOL button = nCtlColor == CTLCOLOR_BTN;
+    if (!button && pWnd && pWnd->m_hWnd && ::GetParent(pWnd->m_hWnd) == m_hWnd) {
+        char name[16] = "";
+        ::GetClassNameA(pWnd->m_hWnd, name, sizeof name);
+        button = lstrcmpiA(name, "Button") == 0;
+    }
+    if (button && pDC)
+        pDC->SetBkColor(RGB(192, 192, 192));
+    return (HBRUSH)::GetStockObject(button ? LTGRAY_BRUSH : WHITE_BRUSH);
 }
 
 BOOL CWinvindeView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

@@ -6,6 +6,7 @@
 #include "view.h"
 #include "docres.h"
 #include "filedrop.h"
+#include "forms.h"
 #include "hooks.h"
 #include "loadstate.h"
 #include "options.h"
@@ -194,9 +195,20 @@ void CWinvindeView::OnLButtonDown(UINT flags, CPoint point)
         return;
     CString address = element->href ? *element->href : CString();
     if (CMyImage* map = mapImage(element)) {
-        // An image input submits its form, which the forms of a page do.
-        if (map->formElement)
+        if (map->formElement) {
+            // An image input submits its form with where it was hit; the
+            // load may free the page, so nothing of it is read afterwards.
+            const CPoint hit = mapPoint(map, at);
+            CString x, y;
+            x.Format("%d", hit.x);
+            y.Format("%d", hit.y);
+            FormValue px(0, map->inputName + ".x", x), py(0, map->inputName + ".y", y);
+            CObList pairs;
+            pairs.AddTail(&px);
+            pairs.AddTail(&py);
+            map->formElement->Submit(&pairs);
             return;
+        }
         if (element->href)
             address = withPoint(*element->href, mapPoint(map, at));
     }

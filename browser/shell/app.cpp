@@ -4,6 +4,7 @@
 #include "ctl3d.h"
 #include "dialogs.h"
 #include "document.h"
+#include "forms.h"
 #include "doccache.h"
 #include "gopher.h"
 #include "helperdlls.h"
@@ -40,6 +41,13 @@ CQorVindelApp* Browser_app()
 {
     // The program has one application object, and it is this one.
     return static_cast<CQorVindelApp*>(AfxGetApp());
+}
+
+BOOL CQorVindelApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (Forms_tabKey(pMsg))
+        return TRUE;
+    return CWinApp::PreTranslateMessage(pMsg);
 }
 
 CQorVindelApp::CQorVindelApp() : CWinApp(nullptr)

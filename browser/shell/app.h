@@ -12,6 +12,8 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Tab and Shift+Tab move between the fields of the page's forms.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The context Help opens while a dialog runs (0: none).
     void SetDialogHelpContext(DWORD context);

@@ -1,6 +1,7 @@
 // Before windows.h: it brings in winsock2.h.
 #include "ws11.h"
 #include "mainfrm.h"
+#include "configdlg.h"
 #include "ctl3d.h"
 #include "document.h"
 #include "history.h"
@@ -98,6 +99,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_HTTP09, OnHttp09)
     ON_UPDATE_COMMAND_UI(ID_HTTP09, OnUpdateHttp09)
     ON_COMMAND(ID_TOOLBAR_STYLE, OnToolbarStyle)
+    ON_COMMAND(ID_CONFIGURATION, OnConfiguration)
     ON_COMMAND(ID_KIOSK_MODE, OnKioskMode)
     ON_COMMAND(ID_KIOSK_ESCAPE, OnKioskEscape)
     ON_COMMAND(ID_EDIT_COPY, OnCopy)
@@ -575,6 +577,16 @@ void CMainFrame::OnToolbarStyle()
     RecalcLayout();
     LayoutBars();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void CMainFrame::OnConfiguration()
+{
+    CConfigDlg dialog;
+    dialog.DoModal();
+    LayoutBars();
+    if (CWinvindeView* view = ActiveView())
+        view->ClearTracking();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CMainFrame::OnKioskMode()

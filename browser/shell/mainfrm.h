@@ -111,6 +111,8 @@ public:
     void OnHttp09();
     void OnUpdateHttp09(CCmdUI* pCmdUI);
     void OnToolbarStyle();
+    // The Configuration dialog, then the bars laid out and the page shown anew.
+    void OnConfiguration();
     void OnKioskEscape();
     void OnCopy();
     void OnUpdateCopy(CCmdUI* pCmdUI);

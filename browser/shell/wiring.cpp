@@ -56,7 +56,7 @@ LPCSTR emailAddress()
 
 bool Browser_fillsPart(LPCSTR part)
 {
-    for (LPCSTR filled : {"frame", "logo", "view loads", "application", "dialog", "audio window"})
+    for (LPCSTR filled : {"frame", "logo", "view loads", "application", "dialog", "audio window", "forms"})
         if (std::strcmp(part, filled) == 0)
             return true;
     return false;
@@ -170,6 +170,7 @@ EngineHooks Browser_wiring()
     hooks.documentFrame.AddFormField = Forms_addFormField;
     hooks.documentFrame.PutFieldCharacter = Forms_putFieldCharacter;
     hooks.documentFrame.ActiveView = activeView;
+    hooks.mail.pendingForm = Forms_pendingForm;
 
     // The Hotlists window's needs of the frame, the view and the application.
     hooks.hotlists = Browser_hotlistHooks();

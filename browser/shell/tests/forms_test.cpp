@@ -7,6 +7,7 @@
 #include "http.h"
 #include "loadstate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -102,7 +103,8 @@ TEST_F(Forms, FieldsAreRecordedInDocumentOrderWithTheirAttributes)
         EXPECT_EQ(fields[i]->checked, want[i].checked);
         EXPECT_EQ(fields[i]->size, want[i].size);
         EXPECT_EQ(fields[i]->maxLength, want[i].maxLength);
-        EXPECT_EQ(fields[i]->state, 0);
+        // The page was shown: layout made each control.
+        EXPECT_EQ(fields[i]->state, 1);
     }
     EXPECT_EQ(FieldElements(doc), fields);
     EXPECT_TRUE(form->fieldText.IsEmpty());
@@ -118,7 +120,8 @@ TEST_F(Forms, OptionTextsFollowTheirTagsAndMarkTheSelectedOne)
     ASSERT_NE(doc, nullptr);
     std::vector<CInputElement*> fields = Fields(FormAt(doc, 0));
     ASSERT_EQ(fields.size(), 2u);
-    EXPECT_EQ(fields[0]->type, FIELD_SELECT);
+    // Its control made it a drop-down list.
+    EXPECT_EQ(fields[0]->type, FIELD_DROPDOWN);
     EXPECT_STREQ(fields[0]->Name(), "s");
     EXPECT_EQ(Strings(fields[0]->optionTexts),
               (std::vector<std::string>{"", "Alpha", kNextOptionSelected, "Beta", "Gamma ray"}));
@@ -438,6 +441,483 @@ TEST(FormEncoding, TheMultipartBoundaryAvoidsEveryNameAndValue)
     // No pairs: the closing boundary alone.
     EXPECT_EQ(Forms_encode(ENCTYPE_MULTIPART, {}, now, &boundary, &type), "\r\n--" + base + "-00\r\n\r\n");
     EXPECT_EQ(Forms_encode(ENCTYPE_URLENCODED, {}, now, nullptr, &type), "");
+}
+
+} // namespace
+
+namespace {
+
+// Forms with their controls: made by layout, clicked, typed into and
+// walked with Tab as a person would.
+class FormControls : public FormSubmit {
+protected:
+    CWinvindeDoc* Show(const std::string& name, const std::string& body, const std::string& ini = "")
+    {
+        if (!frame) {
+            if (!Start("", Ini("Main", "Display Inline Images", "no") + ini))
+                return nullptr;
+            frame->MoveWindow(0, 0, 800, 600);
+        }
+        if (!Load(ServePage(name, "<TITLE>Form</TITLE>" + body)))
+            return nullptr;
+        view->UpdateWindow();
+        return view->GetDocument();
+    }
+    static HWND Window(CInputElement* e) { return e && e->control ? e->control->m_hWnd : nullptr; }
+    static std::string Text(HWND w)
+    {
+        std::string text(GetWindowTextLengthA(w) + 1, '\0');
+        text.resize(GetWindowTextA(w, &text[0], (int)text.size()));
+        return text;
+    }
+    static LONG_PTR Style(HWND w) { return GetWindowLongPtrA(w, GWL_STYLE); }
+    static std::string ClassOf(HWND w)
+    {
+        char name[32] = "";
+        GetClassNameA(w, name, sizeof name);
+        return name;
+    }
+    static void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+    static bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    // The line item that shows `field`.
+    LineItem* ItemOf(CInputElement* field)
+    {
+        for (LineNode* node = view->lineList; node; node = node->next)
+            for (LineItem* item = node->line; item; item = item->next)
+                if (item->control == field)
+                    return item;
+        return nullptr;
+    }
+    // Where `w` is in the view's client area.
+    CPoint Placed(HWND w)
+    {
+        RECT r;
+        GetWindowRect(w, &r);
+        POINT p = {r.left, r.top};
+        ScreenToClient(view->m_hWnd, &p);
+        return CPoint(p.x, p.y);
+    }
+};
+
+TEST_F(FormControls, EachFieldGetsItsControlWithTheStylesAndSizesOfItsType)
+{
+    CWinvindeDoc* doc = Show("controls.html",
+                              "<FORM ACTION=\"/echo\"><INPUT NAME=t VALUE=\"a%41b%zz 50%\" SIZE=10 MAXLENGTH=12>"
+                              "<INPUT TYPE=password NAME=p><INPUT TYPE=checkbox NAME=c CHECKED>"
+                              "<INPUT TYPE=radio NAME=styles VALUE=1><INPUT TYPE=radio NAME=styles VALUE=2 CHECKED>"
+                              "<INPUT TYPE=submit NAME=go><INPUT TYPE=reset><INPUT TYPE=reset VALUE=Again>"
+                              "<SELECT NAME=s><OPTION VALUE=a>Alpha<OPTION SELECTED VALUE=b>Beta</SELECT>"
+                              "<SELECT NAME=m MULTIPLE><OPTION>x<OPTION SELECTED>y<OPTION SELECTED>z</SELECT>"
+                              "<TEXTAREA NAME=ta ROWS=3 COLS=20>one\ntwo</TEXTAREA>"
+                              "<INPUT TYPE=hidden NAME=h VALUE=v><INPUT NAME=isindex VALUE=\"%\"></FORM>");
+    ASSERT_NE(doc, nullptr);
+    CInputForm* form = FormAt(doc, 0);
+    std::vector<CInputElement*> fields = Fields(form);
+    ASSERT_EQ(fields.size(), 13u);
+    HFONT fixed = (HFONT)GetStockObject(ANSI_FIXED_FONT);
+    TEXTMETRICA tm;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, fixed);
+    GetTextMetricsA(screen, &tm);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    const int line = tm.tmHeight + tm.tmExternalLeading;
+    const struct {
+        int type;
+        const char* cls;
+        LONG_PTR has, lacks;
+        const char* text;
+        bool fixedFont;
+        int width, height;  // of the window as made; 0: not checked
+    } want[] = {
+        {FIELD_TEXT, "Edit", WS_TABSTOP | ES_AUTOHSCROLL, ES_PASSWORD | ES_MULTILINE, "aAb%zz 50%", true,
+         11 * tm.tmAveCharWidth, line * 3 / 2},
+        {FIELD_PASSWORD, "Edit", WS_TABSTOP | ES_PASSWORD, ES_MULTILINE, "", true, 21 * tm.tmAveCharWidth, 0},
+        {FIELD_CHECKBOX, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, WS_GROUP, "", false, line, tm.tmHeight},
+        {FIELD_RADIO, "Button", WS_GROUP | BS_RADIOBUTTON, WS_TABSTOP, "", false, line, line},
+        {FIELD_RADIO, "Button", WS_TABSTOP | BS_RADIOBUTTON, WS_GROUP, "", false, line, line},
+        {FIELD_SUBMIT, "Button", WS_TABSTOP, 0, "Submit", false, 0, 0},
+        {FIELD_RESET, "Button", WS_TABSTOP, 0, "Reset", false, 0, 0},
+        {FIELD_RESET, "Button", WS_TABSTOP, 0, "Again", false, 0, 0},
+        {FIELD_DROPDOWN, "ComboBox", WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, "Beta", true, 0,
+         0},
+        {FIELD_LISTBOX, "ListBox", WS_BORDER | WS_TABSTOP | LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_HASSTRINGS, 0, "", true, 0,
+         0},
+        {FIELD_TEXTAREA, "Edit", WS_GROUP | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, ES_PASSWORD,
+         "one\r\ntwo", true, 21 * tm.tmAveCharWidth, 3 * line + 10},
+        {FIELD_HIDDEN, nullptr, 0, 0, nullptr, false, 0, 0},
+        {FIELD_SEARCH, "Edit", WS_TABSTOP | ES_AUTOHSCROLL, 0, "%", true, 0, 0},
+    };
+    // The system's edits and combo boxes keep WS_BORDER and the scroll bar
+    // styles to themselves.
+    std::vector<UINT> ids;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        CInputElement* e = fields[i];
+        EXPECT_EQ(e->type, want[i].type);
+        EXPECT_TRUE(e->IsCreated());
+        HWND w = Window(e);
+        if (!want[i].cls) {
+            EXPECT_EQ(w, nullptr);
+            EXPECT_EQ(e->width, 0);
+            EXPECT_EQ(e->height, 0);
+            continue;
+        }
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(GetParent(w), view->m_hWnd);
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_EQ(ClassOf(w), want[i].cls);
+        const LONG_PTR style = Style(w);
+        EXPECT_EQ(style & want[i].has, want[i].has);
+        EXPECT_EQ(style & want[i].lacks, 0);
+        if (ClassOf(w) == "ListBox")
+            EXPECT_TRUE(style & WS_BORDER);
+        if (want[i].type == FIELD_SUBMIT || want[i].type == FIELD_RESET)
+            EXPECT_EQ(style & 0xF, BS_PUSHBUTTON);
+        EXPECT_EQ(Text(w), want[i].text);
+        EXPECT_EQ((HFONT)SendMessageA(w, WM_GETFONT, 0, 0) == fixed, want[i].fixedFont);
+        RECT client, outer;
+        GetClientRect(w, &client);
+        GetWindowRect(w, &outer);
+        EXPECT_EQ(e->width, client.right + 4);
+        EXPECT_EQ(e->height, client.bottom);
+        if (want[i].width)
+            EXPECT_EQ(outer.right - outer.left, want[i].width);
+        if (want[i].height)
+            EXPECT_EQ(outer.bottom - outer.top, want[i].height);
+        ids.push_back(GetDlgCtrlID(w));
+        EXPECT_GE(ids.back(), 20000u);
+        EXPECT_LT(ids.back(), 32768u);
+    }
+    EXPECT_EQ(SendMessageA(Window(fields[0]), EM_GETLIMITTEXT, 0, 0), 12);
+    EXPECT_TRUE(Checked(Window(fields[2])));
+    EXPECT_FALSE(Checked(Window(fields[3])));
+    EXPECT_TRUE(Checked(Window(fields[4])));
+    EXPECT_EQ(SendMessageA(Window(fields[8]), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(Window(fields[8]), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(Window(fields[9]), LB_GETSELCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(Window(fields[9]), LB_GETSEL, 0, 0), 0);
+    // The two reset buttons share the form's reset id; every other id is its own.
+    EXPECT_EQ(ids[6], ids[7]);
+    EXPECT_EQ((int)ids[6], form->resetId);
+    ids.erase(ids.begin() + 7);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    ASSERT_EQ(form->submitButtons.GetCount(), 1);
+    const FormValue* go = (const FormValue*)form->submitButtons.GetHead();
+    EXPECT_EQ(go->type, GetDlgCtrlID(Window(fields[5])));
+    EXPECT_EQ(go->name, "go");
+    EXPECT_EQ(form->radioButtons.GetCount(), 2);
+
+    // Every button of the form is grey, whichever message asks; edits and lists white.
+    HDC dc = GetDC(view->m_hWnd);
+    const struct {
+        UINT message;
+        int field;
+        int brush;
+    } colours[] = {{WM_CTLCOLORSTATIC, 2, LTGRAY_BRUSH}, {WM_CTLCOLORSTATIC, 3, LTGRAY_BRUSH},
+                   {WM_CTLCOLORBTN, 5, LTGRAY_BRUSH},    {WM_CTLCOLOREDIT, 0, WHITE_BRUSH},
+                   {WM_CTLCOLORLISTBOX, 9, WHITE_BRUSH}, {WM_CTLCOLORSTATIC, 10, WHITE_BRUSH}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ((HBRUSH)view->SendMessage(c.message, (WPARAM)dc, (LPARAM)Window(fields[c.field])),
+                  (HBRUSH)GetStockObject(c.brush));
+    }
+    ReleaseDC(view->m_hWnd, dc);
+}
+
+TEST_F(FormControls, ClicksCheckRadiosPerFormResetRestoresThePageAndSubmitSendsWhatWasTyped)
+{
+    const std::string path = "/" + prefix + "typed";
+    CWinvindeDoc* doc = Show("typed.html", "<FORM ACTION=\"" + Echo(path) +
+                                                "\"><INPUT NAME=t VALUE=first><TEXTAREA NAME=ta>page</TEXTAREA>"
+                                                "<INPUT TYPE=checkbox NAME=c CHECKED>"
+                                                "<INPUT TYPE=radio NAME=x VALUE=1 CHECKED><INPUT TYPE=radio NAME=x VALUE=2>"
+                                                "<SELECT NAME=s><OPTION VALUE=a>Alpha<OPTION SELECTED VALUE=b>Beta</SELECT>"
+                                                "<SELECT NAME=m MULTIPLE><OPTION SELECTED>p<OPTION>q</SELECT>"
+                                                "<INPUT TYPE=password NAME=pw>"
+                                                "<INPUT TYPE=reset><INPUT TYPE=submit NAME=go VALUE=Go></FORM>"
+                                                "<FORM ACTION=\"/other\"><INPUT TYPE=radio NAME=x VALUE=3 CHECKED></FORM>");
+    ASSERT_NE(doc, nullptr);
+    std::vector<CInputElement*> f = Fields(FormAt(doc, 0));
+    ASSERT_EQ(f.size(), 10u);
+    HWND other = Window(Fields(FormAt(doc, 1))[0]);
+    auto type = [&] {
+        SetWindowTextA(Window(f[0]), "a&b");
+        SetWindowTextA(Window(f[1]), "line 1\r\nline 2");
+        Click(Window(f[2]));
+        Click(Window(f[4]));
+        SendMessageA(Window(f[5]), CB_SETCURSEL, 0, 0);
+        SendMessageA(Window(f[6]), LB_SETSEL, FALSE, 0);
+        SendMessageA(Window(f[6]), LB_SETSEL, TRUE, 1);
+        SetWindowTextA(Window(f[7]), " secret ");
+    };
+    type();
+    // The other radio of the group is cleared; the same name in another form is left alone.
+    EXPECT_FALSE(Checked(Window(f[2])));
+    EXPECT_FALSE(Checked(Window(f[3])));
+    EXPECT_TRUE(Checked(Window(f[4])));
+    EXPECT_TRUE(Checked(other));
+
+    Click(Window(f[8]));
+    EXPECT_EQ(Text(Window(f[0])), "first");
+    EXPECT_EQ(Text(Window(f[1])), "page");
+    EXPECT_TRUE(Checked(Window(f[2])));
+    EXPECT_TRUE(Checked(Window(f[3])));
+    EXPECT_FALSE(Checked(Window(f[4])));
+    EXPECT_EQ(SendMessageA(Window(f[5]), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(Window(f[6]), LB_GETSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(Window(f[6]), LB_GETSEL, 1, 0), 0);
+    EXPECT_EQ(Text(Window(f[7])), "");
+    EXPECT_TRUE(Echoes(path).empty());
+
+    type();
+    Click(Window(f[9]));
+    std::vector<Echoed> got = Echoes(path);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].query, "go=Go&t=a%26b&ta=line%201%0Aline%202&x=2&s=a&m=q&pw=%20secret%20");
+    EXPECT_EQ(Shown(), Echo(path) + "?" + got[0].query);
+}
+
+TEST_F(FormControls, APageComeBackToAHundredTimesKeepsOneSetOfControlsAndItsIds)
+{
+    const std::string path = "/" + prefix + "again";
+    const std::string page = "<FORM ACTION=\"" + Echo(path) + "\"><INPUT NAME=t VALUE=v>"
+                             "<INPUT TYPE=radio NAME=y VALUE=1 CHECKED><INPUT TYPE=radio NAME=y VALUE=2>"
+                             "<INPUT TYPE=reset><INPUT TYPE=submit NAME=go VALUE=Go></FORM>";
+    CWinvindeDoc* doc = Show("again.html", page, Ini("Document Caching", "Number", "5"));
+    ASSERT_NE(doc, nullptr);
+    const std::string address = Shown(), elsewhere = ServePage("elsewhere.html", "<TITLE>E</TITLE>plain");
+    CInputForm* form = FormAt(doc, 0);
+    std::vector<CInputElement*> f = Fields(form);
+    std::vector<int> ids;
+    for (CInputElement* e : f)
+        ids.push_back(GetDlgCtrlID(Window(e)));
+    const uint16_t next = doc->nextControlId;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(Load(elsewhere));
+        EXPECT_EQ(f[0]->state, -1);
+        EXPECT_EQ(Window(f[0]), nullptr);
+        ASSERT_TRUE(Load(address));
+        view->UpdateWindow();
+        ASSERT_EQ(view->GetDocument(), doc);
+    }
+    EXPECT_EQ(doc->nextControlId, next);
+    EXPECT_EQ(form->radioButtons.GetCount(), 2);
+    EXPECT_EQ(form->submitButtons.GetCount(), 1);
+    for (size_t i = 0; i < f.size(); ++i) {
+        ASSERT_NE(Window(f[i]), nullptr);
+        EXPECT_EQ(GetDlgCtrlID(Window(f[i])), ids[i]);
+    }
+    // The page's own values came back with it.
+    SetWindowTextA(Window(f[0]), "typed");
+    Click(Window(f[2]));
+    EXPECT_FALSE(Checked(Window(f[1])));
+    Click(Window(f[4]));
+    std::vector<Echoed> got = Echoes(path);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].query, "go=Go&t=typed&y=2");
+}
+
+TEST_F(FormControls, ASubmitWhoseLoadFreesThePageTouchesNothingOfIt)
+{
+    // A memory cache this small keeps only the page being made.
+    const std::string path = "/" + prefix + "gone";
+    CWinvindeDoc* doc =
+        Show("gone.html",
+              "<FORM METHOD=post ACTION=\"" + Echo(path) + "\"><INPUT NAME=q VALUE=1>" + std::string(4000, ' ') +
+                  "<INPUT TYPE=submit NAME=go VALUE=Go><INPUT TYPE=radio NAME=r></FORM>",
+              Ini("Document Caching", "Type", "Memory") + "Memory=1\r\n");
+    ASSERT_NE(doc, nullptr);
+    Click(Window(Fields(FormAt(doc, 0))[1]));
+    std::vector<Echoed> got = Echoes(path);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, "go=Go&q=1");
+    EXPECT_EQ(Shown(), Echo(path));
+}
+
+TEST_F(FormControls, AnImageInputSendsWhereItWasClickedWithinItsPicture)
+{
+    const std::string path = "/" + prefix + "spot";
+    CWinvindeDoc* doc = Show("spot.html", "<FORM ACTION=\"" + Echo(path) +
+                                               "\"><INPUT TYPE=hidden NAME=h VALUE=1>"
+                                               "<INPUT TYPE=image NAME=spot SRC=\"pic.gif\"></FORM>");
+    ASSERT_NE(doc, nullptr);
+    LineItem* picture = nullptr;
+    for (LineNode* node = view->lineList; node; node = node->next)
+        for (LineItem* item = node->line; item; item = item->next)
+            if (item->image)
+                picture = item;
+    ASSERT_NE(picture, nullptr);
+    const int w = picture->image->width, h = picture->image->height;
+    const CPoint at(picture->x - view->GetScrollPosition().x, picture->y - view->GetScrollPosition().y);
+    const struct {
+        CPoint click;
+        std::string query;
+    } cases[] = {
+        {CPoint(at.x + 1, at.y + 1), "spot.x=0&spot.y=0&h=1"},
+        {CPoint(at.x + 4 + 10, at.y + 4 + 20), "spot.x=10&spot.y=20&h=1"},
+        {CPoint(at.x + w + 7, at.y + h + 7), "spot.x=" + std::to_string(w) + "&spot.y=" + std::to_string(h) + "&h=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_TRUE(Load(doc->GetAddress()));
+        view->UpdateWindow();
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.click.x, c.click.y));
+        std::vector<Echoed> got = Echoes(path);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().query, c.query);
+    }
+    EXPECT_EQ(Echoes(path).size(), 3u);
+}
+
+TEST_F(FormControls, TabWalksTheFieldsOfItsFormInDocumentOrderAndWraps)
+{
+    CWinvindeDoc* doc = Show("tab.html", "<FORM ACTION=\"/x\"><INPUT NAME=a VALUE=alpha><INPUT TYPE=hidden NAME=h>"
+                                          "<INPUT TYPE=checkbox NAME=c><TEXTAREA NAME=t>two\nlines</TEXTAREA>"
+                                          "<INPUT TYPE=submit></FORM><FORM><INPUT NAME=other></FORM>");
+    ASSERT_NE(doc, nullptr);
+    std::vector<CInputElement*> f = Fields(FormAt(doc, 0));
+    ASSERT_EQ(f.size(), 5u);
+    HWND a = Window(f[0]), c = Window(f[2]), t = Window(f[3]), go = Window(f[4]);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    auto press = [&](bool shift) {
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG msg = {GetFocus(), WM_CHAR, '\t', 0, 0, {0, 0}};
+        BOOL used = app->PreTranslateMessage(&msg);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        return used;
+    };
+    SetFocus(a);
+    ASSERT_EQ(GetFocus(), a);
+    std::vector<HWND> forward;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(press(false));
+        forward.push_back(GetFocus());
+    }
+    EXPECT_EQ(forward, (std::vector<HWND>{c, t, go, a}));
+    // All of a text field's text is selected when Tab reaches it.
+    EXPECT_EQ(SendMessageA(a, EM_GETSEL, 0, 0), MAKELRESULT(0, 5));
+    std::vector<HWND> back;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(press(true));
+        back.push_back(GetFocus());
+    }
+    EXPECT_EQ(back, (std::vector<HWND>{go, t, c, a}));
+    DWORD from = 0, to = 0;
+    press(true);
+    press(true);
+    ASSERT_EQ(GetFocus(), t);
+    SendMessageA(t, EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, (DWORD)GetWindowTextLengthA(t));
+    // Other keys, and a Tab outside the forms, go on as usual.
+    MSG letter = {t, WM_CHAR, 'x', 0, 0, {0, 0}};
+    EXPECT_FALSE(app->PreTranslateMessage(&letter));
+    SetFocus(view->m_hWnd);
+    EXPECT_FALSE(press(false));
+    EXPECT_EQ(GetFocus(), view->m_hWnd);
+}
+
+TEST_F(FormControls, ControlsFollowThePageWhenItScrollsEitherWay)
+{
+    CWinvindeDoc* doc = Show("wide.html", "<PRE>" + std::string(400, 'w') + std::string(10, '\n') +
+                                              "</PRE><FORM ACTION=\"/x\"><INPUT NAME=a></FORM><PRE>" +
+                                              std::string(60, '\n') + ".</PRE>");
+    ASSERT_NE(doc, nullptr);
+    CInputElement* field = Fields(FormAt(doc, 0))[0];
+    LineItem* item = ItemOf(field);
+    ASSERT_NE(item, nullptr);
+    for (CPoint scroll : {CPoint(0, 0), CPoint(120, 0), CPoint(120, 100), CPoint(0, 40)}) {
+        SCOPED_TRACE(scroll.x * 1000 + scroll.y);
+        view->ScrollToPosition(scroll);
+        view->UpdateWindow();
+        const CPoint now = view->GetScrollPosition();
+        EXPECT_EQ(Placed(Window(field)), CPoint(item->x - now.x + 2, item->y - now.y + 2));
+    }
+}
+
+TEST_F(FormControls, HugeAndOddFormsAreLaidOutAndSentWhole)
+{
+    std::string many, options;
+    // Every tenth a text field: each window costs the system a millisecond or two.
+    for (int i = 0; i < 10000; ++i)
+        many += std::string(i % 10 ? "<INPUT TYPE=hidden" : "<INPUT") + " NAME=f" + std::to_string(i) +
+                " VALUE=" + std::to_string(i) + ">";
+    for (int i = 0; i < 50000; ++i)
+        options += std::string("<OPTION") + (i == 49999 ? " SELECTED" : "") + " VALUE=v" + std::to_string(i) + ">o";
+    std::string manyPairs;
+    for (int i = 0; i < 10000; ++i)
+        manyPairs += (i ? "&f" : "f") + std::to_string(i) + "=" + std::to_string(i);
+    const std::string big(10 * 1024 * 1024, 'b');
+    const struct {
+        const char* name;
+        std::string fields;
+        std::string body;
+    } cases[] = {
+        {"many", many, manyPairs},
+        {"options", "<SELECT NAME=s>" + options + "</SELECT>", "s=v49999"},
+        {"long name", "<INPUT NAME=\"" + std::string(65536, 'n') + "\" VALUE=x>", std::string(32767, 'n') + "=x"},
+        {"percent", "<INPUT NAME=a VALUE=\"50%\"><INPUT NAME=b VALUE=\"x%zz\"><INPUT NAME=c VALUE=\"%4\">"
+                    "<INPUT NAME=d VALUE=\"%41%2\">",
+         "a=50%25&b=x%25zz&c=%254&d=A%252"},
+        {"nul", std::string("<INPUT NAME=z VALUE=\"a\0b\">", 25), ""},
+        {"nested", "<INPUT NAME=p VALUE=1><INPUT TYPE=submit><FORM ACTION=\"/inner\"><INPUT NAME=q VALUE=2></FORM>",
+         "p=1"},
+        {"text area", "<TEXTAREA NAME=t>" + big + "</TEXTAREA>", "t=" + big},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/" + prefix + std::to_string(n++);
+        CWinvindeDoc* doc = Show("odd" + std::to_string(n) + ".html", "<FORM METHOD=post ACTION=\"" + Echo(path) +
+                                                                        "\">" + c.fields +
+                                                                        "<INPUT TYPE=submit></FORM>");
+        ASSERT_NE(doc, nullptr);
+        CInputForm* form = FormAt(doc, 0);
+        std::vector<CInputElement*> f = Fields(form);
+        for (CInputElement* e : f) {
+            ASSERT_TRUE(e->IsCreated());
+            if (e->type == FIELD_HIDDEN)
+                continue;
+            ASSERT_NE(Window(e), nullptr);
+            ASSERT_LT(GetDlgCtrlID(Window(e)), 32768);
+        }
+        Click(Window(f.back()));
+        std::vector<Echoed> got = Echoes(path);
+        ASSERT_EQ(got.size(), 1u);
+        if (std::string(c.name) == "nul")
+            EXPECT_TRUE(got[0].body == "z=a" || got[0].body == "z=ab") << got[0].body;
+        else
+            EXPECT_TRUE(got[0].body == c.body) << got[0].body.substr(0, 200);
+    }
+}
+
+TEST_F(FormControls, AFormWithAMailtoActionIsMailedToItsRecipient)
+{
+    const std::string to = "form-page@example.org";
+    const std::string mail = ServerFolder("smtp_aiosmtpd") + "mail\\" + to;
+    DeleteFileA(mail.c_str());
+    CWinvindeDoc* doc = Show("mailto.html",
+                             "<FORM METHOD=post ENCTYPE=\"text/plain\" ACTION=\"mailto:" + to +
+                                 "\"><INPUT NAME=who VALUE=Ann><TEXTAREA NAME=t>a\nb</TEXTAREA>"
+                                 "<INPUT TYPE=submit></FORM>",
+                             "E-mail=owner@example.org\r\n" +
+                                 Ini("Services", "SMTP_Server", qortest::ServerAddress("smtp_aiosmtpd").host));
+    ASSERT_NE(doc, nullptr);
+    boxes.reset();
+    boxes = std::make_unique<qortest::FunnelRecorder>(IDYES);
+    std::vector<CInputElement*> f = Fields(FormAt(doc, 0));
+    SetWindowTextA(Window(f[0]), "Ann & Bob");
+    Click(Window(f[2]));
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].caption, "Mail Form");
+    const std::string message = qortest::ReadFile(mail);
+    EXPECT_NE(message.find("Content-type: text/plain"), std::string::npos) << message;
+    EXPECT_NE(message.find("\r\n\r\nwho\tAnn & Bob\r\nt\ta%0Ab"), std::string::npos) << message;
 }
 
 } // namespace

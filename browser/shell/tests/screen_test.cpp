@@ -686,3 +686,54 @@ TEST_F(Browser, APersonGivesANameAndPasswordForAProtectedPage)
 }
 
 } // namespace
+
+TEST_F(Browser, ToolBarUntickedInConfigurationStaysGoneAfterARestart)
+{
+    StartBrowser(Page("config.html", "Config Page"));
+    ASSERT_TRUE(TitleBecomes("Config Page")) << Text(titleCombo);
+    ASSERT_TRUE(IsWindowVisible(toolBar));
+    RECT viewBefore = View();
+
+    // Options > Configuration from the keyboard, the box unticked with the mouse.
+    Menu("alt+o c");
+    HWND config = DialogNamed(process.dwProcessId, "Configuration");
+    ASSERT_TRUE(config);
+    HWND box = GetDlgItem(config, 169);
+    ASSERT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    ClickItem(config, 169);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    qortest::Screenshot("configuration_toolbar_unticked");
+    // Its buttons open the Fonts and viewer dialogs, which come back to it.
+    ClickItem(config, 158);
+    HWND fonts = DialogNamed(process.dwProcessId, "Fonts");
+    ASSERT_TRUE(fonts);
+    qortest::Screenshot("configuration_fonts");
+    ClickItem(fonts, IDCANCEL);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(fonts); }));
+    ClickItem(config, 32828);
+    HWND viewers = DialogNamed(process.dwProcessId, "External Viewer Configuration");
+    ASSERT_TRUE(viewers);
+    qortest::Screenshot("configuration_viewers");
+    ClickItem(viewers, IDOK);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(viewers); }));
+    ClickItem(config, IDOK);
+    ASSERT_TRUE(qortest::PumpUntil([&] { return !IsWindow(config) && !IsWindowVisible(toolBar); }));
+    // The view takes the place the bar had.
+    ASSERT_TRUE(qortest::PumpUntil([&] { return View().top < viewBefore.top; })) << View().top;
+    qortest::Screenshot("configuration_toolbar_gone");
+    char value[16] = "";
+    GetPrivateProfileStringA("Main", "Toolbar", "", value, sizeof value, settings.c_str());
+    EXPECT_STREQ(value, "no");
+
+    SetForegroundWindow(frame);
+    ASSERT_EQ(qortest::Xdotool("key alt+F4"), 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+
+    StartBrowser(Page("config2.html", "Config Again"));
+    ASSERT_TRUE(TitleBecomes("Config Again")) << Text(titleCombo);
+    EXPECT_FALSE(IsWindowVisible(toolBar));
+    qortest::Screenshot("configuration_toolbar_after_restart");
+}
