@@ -468,6 +468,9 @@ LRESULT CreateParts(HWND view)
     LOGFONTA lf;
     if (spec.empty() || !MailParseFontSpec(view, spec.c_str(), &lf))
         MailParseFontSpec(view, "Courier New, 9, 400, 0", &lf);
+    // Columns and selection assume equal widths: without the face asked for,
+    // the font mapper must still pick a fixed-pitch one.
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     SetViewFont(view, CreateFontIndirectA(&lf), false);
     SetFocus(tv);
     return 0;
