@@ -56,17 +56,18 @@ function(qor_add_server_fixture name)
   set_tests_properties(fixture.server.${name}.stop PROPERTIES FIXTURES_CLEANUP server_${name})
 endfunction()
 
-# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY | NOPRINTER] [SETTINGS]
+# qor_add_test_program(<name> SOURCES ... [LIBS ...] [DISPLAY | NOPRINTER] [SETTINGS] [PRINTS]
 #                      [SERVERS a b ...] [DEPENDS targets...] [TIMEOUT s])
 # One GoogleTest program per folder; it is built into tests/<name>/ and run
 # there, so modules it builds beside itself are found as the programs' own.
 # NOPRINTER runs it without a display in a prefix that has no printer.
+# PRINTS: it prints on the prefix's printer; such programs take turns.
 # SETTINGS: it writes the prefix's shared QORWIN.INI. Such programs take turns:
 # Wine rewrites a whole profile on each write and trusts its cached copy while
 # the file's time is unchanged (it moves in coarse steps), so two processes
 # writing at once lose each other's keys.
 function(qor_add_test_program name)
-  cmake_parse_arguments(T "DISPLAY;NOPRINTER;SETTINGS" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;NOPRINTER;SETTINGS;PRINTS" "TIMEOUT" "SOURCES;LIBS;SERVERS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qortest ${T_LIBS})
   set(dir "${QOR_TEST_DIR}/${name}")
@@ -95,11 +96,20 @@ function(qor_add_test_program name)
     FIXTURES_REQUIRED "${fixtures}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QOR_TEST_SERVERS=${QOR_SERVER_DIR};QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;QOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QOR_DIST_DIR=${QOR_DIST_DIR}")
+  set(locks)
   if(T_DISPLAY)
     # One display, one mouse and one keyboard focus: tests that click and type take turns.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display)
+    list(APPEND locks x11_display)
   elseif(T_SETTINGS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK qorwin_ini_${kind})
+    list(APPEND locks qorwin_ini_${kind})
+  endif()
+  if(T_PRINTS)
+    # Wine names a job's spool file by a count of each process's own: two
+    # programs printing in one prefix at once overwrite each other's pages.
+    list(APPEND locks printer_${kind})
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "mailapp.h"
 #include "maillibs.h"
 #include "transfer.h"
+#include "viewer.h"
 
 #include "ctl3d.h"
 #include "scramble.h"
@@ -572,7 +573,7 @@ bool MailOnCommand(HWND frame, UINT command)
         g_mail.minuteCounter = 1;
         return true;
     }
-    return false;
+    return MailMessageCommand(frame, command);
 }
 
 // ---- MDI children -----------------------------------------------------------------------

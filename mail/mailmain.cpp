@@ -1,6 +1,7 @@
 // Start-up and shutdown of the mail program, its window classes and the
 // message loop.
 #include "mailapp.h"
+#include "viewer.h"
 
 #include "ctl3d.h"
 #include "support.h"
@@ -25,8 +26,8 @@ struct ClassInfo {
     int extraBytes;
 };
 
-// The view and compose windows come with their own procedures later; until
-// then their classes behave as plain MDI children.
+// The compose window comes with its own procedure later; until then its
+// class behaves as a plain MDI child.
 LRESULT CALLBACK PlainChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(window, message, wParam, lParam);
@@ -36,7 +37,7 @@ LRESULT CALLBACK PlainChildProc(HWND window, UINT message, WPARAM wParam, LPARAM
 const ClassInfo kClasses[] = {
     {MAIL_FRAME_CLASS, MAILFRAMEWNDPROC, 0, 0},
     {MAIL_MAILBOX_CLASS, MAILMDIMAILBOXWNDPROC, IDI_MINIMIZED, 4 * sizeof(LONG_PTR)},
-    {MAIL_VIEW_CLASS, PlainChildProc, IDI_VIEW, 10 * sizeof(LONG_PTR)},
+    {MAIL_VIEW_CLASS, VIEWWNDPROC, IDI_VIEW, VIEW_WORDS * sizeof(LONG_PTR)},
     {MAIL_COMPOSE_CLASS, PlainChildProc, IDI_COMPOSE, 5 * sizeof(LONG_PTR)},
 };
 HICON g_classIcons[4];
@@ -145,11 +146,16 @@ int MailRegisterClasses()
         }
     }
     g_registered = 4;
+    if (!MailRegisterViewClasses(g_app.module)) {
+        MailUnregisterClasses();
+        return 0;
+    }
     return 1;
 }
 
 void MailUnregisterClasses()
 {
+    MailUnregisterViewClasses();
     for (int i = g_registered; i-- > 0;) {
         UnregisterClassA(kClasses[i].name, g_mail.instance);
         if (g_classIcons[i])

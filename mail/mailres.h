@@ -244,6 +244,49 @@
 #define IDC_DIR_DRIVES         1137
 #define IDC_DIR_NAME           1152
 
+// ---- The viewer and the message commands ----------------------------------------
+#define IDS_SAVETITLE          26    // title of the save dialog
+#define IDS_SAVEFILTER         82    // filters, each part ending with the last character
+#define IDS_SAVEEXTENSION      90
+#define IDS_PRINTFILTER        91    // where a job for the FILE: port goes
+#define IDS_SAVED              1001  // %s: the path
+#define IDS_DECODING           1010
+#define IDS_ATTACHSAVEFAILED   1102  // %s: the file's title
+#define IDS_CANTREAD           1210
+#define IDS_NOVIEWWINDOW       1211
+#define IDS_EMPTYBODY          1213
+#define IDS_CANTPRINT          1214
+#define IDS_PRINTINGTEXT       1216
+#define IDS_DELETEOFFLINE      1217
+#define IDS_DELETENONUMBER     1218
+#define IDS_NONUMBER           1219
+#define IDS_DELETEFAILED       1220
+#define IDS_DELETESFAILED      1221
+#define IDS_STEPOFFLINE        1222
+#define IDS_OTHERFOLDER        1223
+#define IDS_NOTFOUND           1228  // %s: the find text
+#define IDS_NORESOURCES        1236
+#define IDS_NOBINTXT           1450
+#define IDS_NOUUENCODE         1451
+#define IDS_NOUUDECODE         1452
+#define IDS_ENCODEFAILED       1453  // %s: the file
+#define IDS_DECODEFAILED       1454  // %s: the temporary file
+
+#define IDD_CONFIRMDELETE      107
+#define IDC_DELETE_YESTOALL    10701
+#define IDC_DELETE_TEXT        10702
+#define IDC_DELETE_ICON        10703
+#define IDD_CONFIRMOVERWRITE   109
+#define IDC_OVERWRITE_REPLACE  10901
+#define IDC_OVERWRITE_APPEND   10902
+#define IDC_OVERWRITE_ICON     10903
+#define IDD_PRINTABORT         110
+#define IDD_COMPACTABORT       111
+#define IDC_ABORT_TEXT         11001
+#define IDD_ATTACHPANEL        133
+#define IDC_ATTACH_SAVE        13301
+#define IDC_ATTACH_WIN         13302
+
 // ---- Icons, bitmaps, cursors ---------------------------------------------------------
 #define IDI_FRAME              10300 // the frame, normally
 #define IDI_MINIMIZED          10301 // after minimizing; the mailbox window's class icon

@@ -1,6 +1,7 @@
 // The store's and the transfer's hooks as the program fills them.
 #include "mailapp.h"
 #include "maillibs.h"
+#include "viewer.h"
 #include "maillist.h"
 
 #include "funnel.h"
@@ -44,6 +45,13 @@ int Login(int offlineAllowed, LOGINREC* logon)
     return LoginPrompt(g_mail.frame, offlineAllowed, logon);
 }
 
+// The view windows' server numbers follow the listing as it changes.
+void ListingChanging(STRLIST* old)
+{
+    if (g_app.mdiClient)
+        MailSendToChildren(g_app.mdiClient, MAIL_VIEW_CLASS, MCM_RENUMBER, 0, (LPARAM)old);
+}
+
 } // namespace
 
 void MailWireProgram(MailUiHooks* hooks)
@@ -63,6 +71,7 @@ void MailWireProgram(MailUiHooks* hooks)
     hooks->RemoveListRow = MailRemoveListRowHook;
     hooks->TreeImage = MailTreeImage;
     hooks->DeleteTreeImages = MailDeleteTreeImages;
+    hooks->ListingChanging = ListingChanging;
     MailUi_set(hooks);
     MailLibs_set(nullptr);
 }
