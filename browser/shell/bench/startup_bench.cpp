@@ -169,10 +169,23 @@ int main()
         return 1;
     }
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page10mb.txt";
-    settingsWith("yes");
-    double animated = Best([&] { return Run(browser, address, settings, log, "page10mb.txt"); });
-    settingsWith("no");
-    double still = Best([&] { return Run(browser, address, settings, log, "page10mb.txt"); });
+    // The two kinds of run take turns, so a change in the machine's load
+    // falls on both; the best of each is kept.
+    double animated = 0, still = 0;
+    for (int i = 0; i < 5; ++i) {
+        for (double* best : {&animated, &still}) {
+            settingsWith(best == &animated ? "yes" : "no");
+            double t = Run(browser, address, settings, log, "page10mb.txt");
+            if (t <= 0) {
+                animated = still = 0;
+                break;
+            }
+            if (*best == 0 || t < *best)
+                *best = t;
+        }
+        if (animated <= 0)
+            break;
+    }
     bench::shell(ctl + " stop bench_http --dir '" + servers + "'", g_dir, 15000);
     if (animated <= 0 || still <= 0) {
         std::printf("error: the 10 MB page did not load (animated %.3f, still %.3f)\n", animated, still);
