@@ -4,6 +4,7 @@
 // opens, the rows read from the program's memory, sorting by clicks on the
 // column titles, a dragged splitter and column kept after a restart, and
 // the date column hidden by the setting.
+#include "mailprogram.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +25,8 @@ std::string Ini(const char* section, const char* key)
     return text;
 }
 
-void SetIni(const char* section, const char* key, const char* value)
-{
-    WritePrivateProfileStringA(section, key, value, kIni);
-}
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 15000)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-// The list's item as the program keeps it.
-struct Item {
-    uint16_t number, deleted;
-    uint32_t offset, size;
-    void* icon;
-    const char* text;
-};
+using mailprogram::SetIni;
+using mailprogram::WaitFor;
 
 std::string Field(const std::string& text, int i)
 {
@@ -100,16 +80,7 @@ protected:
     }
     void Start()
     {
-        std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
-        std::string line = "\"" + dist + "\\QORMAIL.EXE\" -H" + host_ + " -Ucarol -Pcarolpw";
-        SetEnvironmentVariableA("QOR_FUNNEL_LOG", log_.c_str());
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back('\0');
-        bool ok = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &si, &pi_);
-        SetEnvironmentVariableA("QOR_FUNNEL_LOG", nullptr);
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(mailprogram::Start("-H" + host_ + " -Ucarol -Pcarolpw", log_, pi_));
         running_ = true;
         ASSERT_TRUE(WaitFor([&] { return (mailbox_ = Mailbox()) != nullptr && Rows() > 0; }, 30000))
             << qortest::ReadFile(log_);
@@ -127,25 +98,12 @@ protected:
     {
         if (!running_)
             return;
-        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
-            if (HWND f = FindWindowA("mail frame", nullptr))
-                PostMessageA(f, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT)
-                TerminateProcess(pi_.hProcess, 1);
-            WaitForSingleObject(pi_.hProcess, 5000);
-        }
-        CloseHandle(pi_.hProcess);
-        CloseHandle(pi_.hThread);
+        mailprogram::End(pi_);
         running_ = false;
         mailbox_ = nullptr;
     }
 
-    HWND Mailbox()
-    {
-        HWND frame = FindWindowA("mail frame", nullptr);
-        HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
-        return client ? FindWindowExA(client, nullptr, "list child", nullptr) : nullptr;
-    }
+    HWND Mailbox() { return mailprogram::Child("list child"); }
     HWND Control(int id) { return GetDlgItem(mailbox_, id); }
     int Rows() { return (int)SendMessageA(Control(101), LB_GETCOUNT, 0, 0); }
     // The text of every row, read from the program's memory.
@@ -154,12 +112,8 @@ protected:
         std::vector<std::string> texts;
         int rows = Rows();
         for (int row = 0; row < rows; ++row) {
-            LRESULT data = SendMessageA(Control(101), LB_GETITEMDATA, (WPARAM)row, 0);
-            Item item{};
-            char text[256] = "";
-            SIZE_T n = 0;
-            if (data == LB_ERR || !ReadProcessMemory(pi_.hProcess, (void*)data, &item, sizeof item, &n)
-                || !ReadProcessMemory(pi_.hProcess, item.text, text, sizeof text - 1, &n))
+            std::string text;
+            if (!mailprogram::RowText(pi_.hProcess, Control(101), row, text))
                 return {};
             texts.push_back(text);
         }

@@ -3,6 +3,7 @@
 // a drag past the bottom keeps scrolling, Ctrl+C copies, Ctrl+PgDn steps to
 // the next message, opening marks the row read in the index file, and a
 // message with two attached files shows both and opens one on a double click.
+#include "mailprogram.h"
 #include "qortest.h"
 
 #include <gtest/gtest.h>
@@ -13,30 +14,8 @@
 
 namespace {
 
-const char kIni[] = "QORWIN.INI";
-
-void SetIni(const char* section, const char* key, const char* value)
-{
-    WritePrivateProfileStringA(section, key, value, kIni);
-}
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 15000)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-struct Item {
-    uint16_t number, deleted;
-    uint32_t offset, size;
-    void* icon;
-    const char* text;
-};
+using mailprogram::SetIni;
+using mailprogram::WaitFor;
 
 class ViewerProgram : public ::testing::Test {
 protected:
@@ -75,19 +54,8 @@ protected:
 
     void Start()
     {
-        std::string dist = qortest::WinPath(qortest::Env("QOR_DIST_DIR"));
-        std::string line = "\"" + dist + "\\QORMAIL.EXE\" -H" + host_ + " -Uerin -Perinpw";
-        SetEnvironmentVariableA("QOR_FUNNEL_LOG", log_.c_str());
         // A received file without a program of its own is opened when asked.
-        SetEnvironmentVariableA("QOR_FUNNEL_ANSWER", "6");
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back('\0');
-        bool ok = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &si, &pi_);
-        SetEnvironmentVariableA("QOR_FUNNEL_LOG", nullptr);
-        SetEnvironmentVariableA("QOR_FUNNEL_ANSWER", nullptr);
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(mailprogram::Start("-H" + host_ + " -Uerin -Perinpw", log_, pi_, "6"));
         running_ = true;
         ASSERT_TRUE(WaitFor([&] { return (mailbox_ = Child("list child")) != nullptr && Rows() == 3; }, 30000))
             << qortest::ReadFile(log_);
@@ -96,37 +64,19 @@ protected:
     {
         if (!running_)
             return;
-        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
-            if (HWND f = FindWindowA("mail frame", nullptr))
-                PostMessageA(f, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT)
-                TerminateProcess(pi_.hProcess, 1);
-            WaitForSingleObject(pi_.hProcess, 5000);
-        }
-        CloseHandle(pi_.hProcess);
-        CloseHandle(pi_.hThread);
+        mailprogram::End(pi_);
         running_ = false;
     }
-    HWND Child(const char* cls)
-    {
-        HWND frame = FindWindowA("mail frame", nullptr);
-        HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
-        return client ? FindWindowExA(client, nullptr, cls, nullptr) : nullptr;
-    }
+    HWND Child(const char* cls) { return mailprogram::Child(cls); }
     HWND List() { return GetDlgItem(mailbox_, 101); }
     int Rows() { return (int)SendMessageA(List(), LB_GETCOUNT, 0, 0); }
     // The row whose subject (after the third tab) is `subject`.
     int RowOf(const std::string& subject)
     {
         for (int row = 0; row < Rows(); ++row) {
-            LRESULT data = SendMessageA(List(), LB_GETITEMDATA, (WPARAM)row, 0);
-            Item item{};
-            char text[256] = "";
-            SIZE_T n = 0;
-            if (data == LB_ERR || !ReadProcessMemory(pi_.hProcess, (void*)data, &item, sizeof item, &n)
-                || !ReadProcessMemory(pi_.hProcess, item.text, text, sizeof text - 1, &n))
+            std::string t;
+            if (!mailprogram::RowText(pi_.hProcess, List(), row, t))
                 return -1;
-            std::string t = text;
             size_t at = 0;
             for (int k = 0; k < 3 && at != std::string::npos; ++k)
                 at = t.find('\t', at) == std::string::npos ? std::string::npos : t.find('\t', at) + 1;
