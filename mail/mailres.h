@@ -313,3 +313,12 @@
 #define IDB_FOLDER_OPEN        9973
 #define IDB_SERVER             10201
 #define IDB_SERVER_CURRENT     10202
+
+// Folder commands: refusals and the question.
+#define IDS_FOLDERNAMETAKEN    1284
+#define IDS_FOLDERNAMERESERVED 1286
+#define IDS_FOLDERTOOUTBOX     1306
+#define IDS_ROOTISFIXED        1404
+#define IDS_FOLDERISFIXED      1405
+#define IDS_DELETEFOLDER       1407  // after "'<name>' "
+#define IDS_FOLDERINTOITSELF   1413

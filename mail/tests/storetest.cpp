@@ -279,4 +279,19 @@ void Outgoing::Attach(const std::string& path, const std::string& title)
     msg.attachCount = n;
 }
 
+OLNODE* MakeFolderTree(HWND* parent, HWND* tree)
+{
+    *parent = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
+    *tree = OLCREATETREE(GetModuleHandleA(nullptr), *parent, 0, 0, 200, 300, WS_CHILD | 0x0021, nullptr, 100);
+    if (!*tree)
+        return nullptr;
+    g_mail.tree = *tree;
+    OLNODEDEF def{};
+    def.text = "Mail Folders";
+    def.textLength = 12;
+    def.data = (LPVOID)kRootFolder;
+    def.dataLength = 13;
+    return OLINSERTCHILDREN(*tree, nullptr, 1, &def) == 0 ? def.node : nullptr;
+}
+
 } // namespace storetest

@@ -22,6 +22,10 @@ private:
     const char* key_;
 };
 
+// A folder tree in a hidden popup of its own, made g_mail's, with the root
+// node of MAILROOT.FLD as the mailbox window makes it; null root on failure.
+OLNODE* MakeFolderTree(HWND* parent, HWND* tree);
+
 // A fresh mail directory, made the program's.
 std::string FreshStore(const std::string& name);
 std::string Bytes(const std::string& path);

@@ -27,18 +27,8 @@ protected:
         MailState_reset();
         FreshStore(testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_EQ(StoreCreateDefault(g_mail.directory), STORE_OK);
-        parent = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
-        tree = OLCREATETREE(GetModuleHandleA(nullptr), parent, 0, 0, 200, 300, WS_CHILD | 0x0021, nullptr, 100);
-        ASSERT_NE(tree, nullptr);
-        g_mail.tree = tree;
-        // The root node from entry 0 of MAILROOT.FLD, as the mailbox window makes it.
-        OLNODEDEF def{};
-        def.text = "Mail Folders";
-        def.textLength = 12;
-        def.data = (LPVOID)kRootFolder;
-        def.dataLength = 13;
-        ASSERT_EQ(OLINSERTCHILDREN(tree, nullptr, 1, &def), 0);
-        root = def.node;
+        root = MakeFolderTree(&parent, &tree);
+        ASSERT_NE(root, nullptr);
     }
     void TearDown() override
     {
