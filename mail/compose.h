@@ -58,4 +58,18 @@ std::string MailBuildIncludedMessage(const char* header, const MAILMSG* source, 
 // before the last entry; what fitted is still returned).
 int MailJoinAddresses(const std::string& field, const STRLIST* entries, std::string* insert);
 
+// The header edits and the body, in the order Tab and Down go through.
+#define IDC_COMPOSE_TO 13111
+#define IDC_COMPOSE_SUBJECT 13112
+#define IDC_COMPOSE_CC 13113
+#define IDC_COMPOSE_BCC 13114
+#define IDC_COMPOSE_BODY 1002
+// The control Up (or Shift+Tab) or Down (or Tab) leads to from `id`; 0 for
+// none (Up from To, Down from the body).
+int MailComposeNextField(int id, bool up);
+
+// MCM_FIND over a control's text: the case-sensitive position of `find` at
+// or after `from`, or -1.
+int MailComposeFindText(const char* text, int from, const char* find);
+
 #endif

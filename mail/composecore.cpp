@@ -121,3 +121,25 @@ int MailJoinAddresses(const std::string& field, const STRLIST* entries, std::str
     }
     return 0;
 }
+
+int MailComposeNextField(int id, bool up)
+{
+    if (id == IDC_COMPOSE_BODY)
+        return up ? IDC_COMPOSE_BCC : 0;
+    if (id < IDC_COMPOSE_TO || id > IDC_COMPOSE_BCC)
+        return 0;
+    if (up)
+        return id == IDC_COMPOSE_TO ? 0 : id - 1;
+    return id == IDC_COMPOSE_BCC ? IDC_COMPOSE_BODY : id + 1;
+}
+
+int MailComposeFindText(const char* text, int from, const char* find)
+{
+    if (!text || !find || !*find || from < 0)
+        return -1;
+    size_t length = std::strlen(text);
+    if ((size_t)from > length)
+        return -1;
+    const char* hit = std::strstr(text + from, find);
+    return hit ? (int)(hit - text) : -1;
+}

@@ -78,6 +78,24 @@ TEST(ComposeRules, WrapColumnsAndAngles)
         EXPECT_EQ(MailAnglesBalanced(a.field), a.balanced) << (a.field ? a.field : "(null)");
 }
 
+TEST(ComposeRules, FieldOrderAndFind)
+{
+    struct { int id; bool up; int want; } moves[] = {
+        {IDC_COMPOSE_TO, false, IDC_COMPOSE_SUBJECT}, {IDC_COMPOSE_SUBJECT, false, IDC_COMPOSE_CC},
+        {IDC_COMPOSE_CC, true, IDC_COMPOSE_SUBJECT}, {IDC_COMPOSE_BCC, false, IDC_COMPOSE_BODY},
+        {IDC_COMPOSE_BODY, true, IDC_COMPOSE_BCC}, {IDC_COMPOSE_TO, true, 0}, {IDC_COMPOSE_BODY, false, 0},
+    };
+    for (auto& m : moves)
+        EXPECT_EQ(MailComposeNextField(m.id, m.up), m.want) << m.id << (m.up ? " up" : " down");
+
+    struct { const char* text; int from; const char* find; int want; } finds[] = {
+        {"Dear Ann, dear Bob", 0, "dear", 10}, {"Dear Ann, dear Bob", 11, "dear", -1},
+        {"abc", 0, "ABC", -1}, {"abc", 3, "c", -1}, {"abc", 9, "a", -1}, {"", 0, "a", -1}, {"abc", 0, "", -1},
+    };
+    for (auto& f : finds)
+        EXPECT_EQ(MailComposeFindText(f.text, f.from, f.find), f.want) << f.text << " @" << f.from << " " << f.find;
+}
+
 // A record whose chain holds the given blocks.
 struct Chain {
     std::vector<std::string> texts;
