@@ -7,6 +7,7 @@
 #include "mailapp.h"
 #include "mailres.h"
 #include "mailstate.h"
+#include "settingsdlg.h"
 #include "support.h"
 #include "viewer.h"
 
@@ -91,6 +92,9 @@ bool MailFrameCommand(HWND frame, UINT command)
     }
     case IDM_HELPINDEX:
         NLSWinHelp(frame, g_mail.instance, HELP_INDEX, 0);
+        return true;
+    case IDM_CONFIRMATIONS:
+        MailConfirmationDialog(frame);
         return true;
     case IDM_FONT:
         MailChooseFont(frame);

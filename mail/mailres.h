@@ -313,3 +313,12 @@
 #define IDB_FOLDER_OPEN        9973
 #define IDB_SERVER             10201
 #define IDB_SERVER_CURRENT     10202
+
+// ---- The settings dialogs ---------------------------------------------------------
+#define IDD_REPLYOPTION        104
+#define IDC_REPLY_FIRST        10401 // options 10401 to 10404: reply methods 1 to 4
+#define IDC_REPLY_LAST         10404
+#define IDC_REPLY_HELP         10405
+#define IDD_CONFIRMATION       108
+#define IDC_CONFIRM_DELETE     10801
+#define IDC_CONFIRM_REPLY      10802

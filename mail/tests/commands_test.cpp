@@ -7,6 +7,7 @@
 #include "mailres.h"
 #include "mailstate.h"
 #include "qortest.h"
+#include "settingsdlg.h"
 #include "viewer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +43,8 @@ protected:
         static MailUiHooks hooks;
         MailWireProgram(&hooks);
         ASSERT_TRUE(MailRegisterClasses());
-        savedWaste = MailSetting("MAIL", "Empty_Waste_Basket", 8);
+        for (const char* key : kKeys)
+            saved.push_back(MailSetting("MAIL", key, 16));
         // The frame only needs the menu and to own the client.
         g_mail.frame = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
                                        nullptr, LoadMenuA(module, MAKEINTRESOURCEA(IDM_MAINMENU)), g_mail.instance,
@@ -59,7 +62,8 @@ protected:
             DestroyWindow(g_mail.frame);
         g_mail.frame = nullptr;
         g_app.mdiClient = nullptr;
-        MailWriteSetting("MAIL", "Empty_Waste_Basket", savedWaste.empty() ? nullptr : savedWaste.c_str());
+        for (size_t i = 0; i < saved.size(); ++i)
+            MailWriteSetting("MAIL", kKeys[i], saved[i].empty() ? nullptr : saved[i].c_str());
         MailUnregisterClasses();
         MailUi_set(nullptr);
         MailState_reset();
@@ -83,7 +87,10 @@ protected:
 
     static inline HMODULE module;
     std::unique_ptr<qortest::FunnelRecorder> funnel;
-    std::string savedWaste;
+    // The keys the commands write, put back afterwards: the settings file is shared.
+    static constexpr const char* kKeys[] = {"Empty_Waste_Basket", "confirm_delete", "confirm_reply_method",
+                                            "replymethod"};
+    std::vector<std::string> saved;
 };
 
 TEST_F(MailCommands, ComposeCommandsReachOnlyTheActiveComposeWindow)
@@ -147,6 +154,68 @@ TEST_F(MailCommands, WindowCommandsActOnTheActiveChildAndTheWasteSwitchIsKept)
         EXPECT_EQ(MailSetting("MAIL", "Empty_Waste_Basket", 8), expected);
         bool checked = (GetMenuState(menu, IDM_EMPTYWASTE, MF_BYCOMMAND) & MF_CHECKED) != 0;
         EXPECT_EQ(checked, std::strcmp(expected, "1") == 0);
+    }
+}
+
+TEST_F(MailCommands, TheConfirmationSettingsAreWrittenOnOkOnly)
+{
+    MailWriteSetting("MAIL", "confirm_delete", nullptr);
+    MailWriteSetting("MAIL", "confirm_reply_method", "0");
+    bool initialDelete = false, initialReply = true;
+    int answer = IDOK;
+    qortest::DialogAnswerer answerer([&](HWND d) {
+        initialDelete = SendDlgItemMessageA(d, IDC_CONFIRM_DELETE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        initialReply = SendDlgItemMessageA(d, IDC_CONFIRM_REPLY, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SendDlgItemMessageA(d, IDC_CONFIRM_DELETE, BM_CLICK, 0, 0);
+        SendDlgItemMessageA(d, IDC_CONFIRM_REPLY, BM_CLICK, 0, 0);
+        PostMessageA(d, WM_COMMAND, answer, 0);
+    });
+    answer = IDCANCEL;
+    EXPECT_TRUE(MailOnCommand(g_mail.frame, IDM_CONFIRMATIONS));
+    ASSERT_EQ(answerer.seen, 1);
+    EXPECT_TRUE(initialDelete);  // missing key: ask
+    EXPECT_FALSE(initialReply);
+    EXPECT_EQ(MailSetting("MAIL", "confirm_delete", 8), "");
+    EXPECT_EQ(MailSetting("MAIL", "confirm_reply_method", 8), "0");
+
+    answer = IDOK;
+    EXPECT_TRUE(MailOnCommand(g_mail.frame, IDM_CONFIRMATIONS));
+    ASSERT_EQ(answerer.seen, 2);
+    EXPECT_EQ(MailSetting("MAIL", "confirm_delete", 8), "0");
+    EXPECT_EQ(MailSetting("MAIL", "confirm_reply_method", 8), "1");
+}
+
+TEST_F(MailCommands, TheReplyMethodStartsAtTheStoredOneAndOkKeepsTheChoice)
+{
+    // The stored method, the option checked at the start, the option
+    // clicked (0: none), the button, the result and the stored method after.
+    const struct {
+        const char* stored;
+        int initial, click, button, result;
+        const char* after;
+    } cases[] = {
+        {"3", 10403, 0, IDOK, 3, "3"},
+        {nullptr, 10401, 0, IDOK, 1, "1"},
+        {"7", 10401, 10404, IDOK, 4, "4"},  // out of range falls back to method 1
+        {"-2", 10401, 10402, IDOK, 2, "2"},
+        {"4", 10404, 10401, IDCANCEL, 0, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        MailWriteSetting("MAIL", "replymethod", c.stored);
+        int initial = 0;
+        qortest::DialogAnswerer answerer([&](HWND d) {
+            for (int id = IDC_REPLY_FIRST; id <= IDC_REPLY_LAST; ++id)
+                if (SendDlgItemMessageA(d, id, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                    initial = initial ? -1 : id;  // two checked: a fault
+            if (c.click)
+                SendDlgItemMessageA(d, c.click, BM_CLICK, 0, 0);
+            PostMessageA(d, WM_COMMAND, c.button, 0);
+        });
+        EXPECT_EQ(MailReplyMethodDialog(g_mail.frame), c.result);
+        EXPECT_EQ(answerer.seen, 1);
+        EXPECT_EQ(initial, c.initial);
+        EXPECT_EQ(MailSetting("MAIL", "replymethod", 8), c.after);
     }
 }
 
