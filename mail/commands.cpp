@@ -93,6 +93,9 @@ bool MailFrameCommand(HWND frame, UINT command)
     case IDM_HELPINDEX:
         NLSWinHelp(frame, g_mail.instance, HELP_INDEX, 0);
         return true;
+    case IDM_LOGONSETTINGS:
+        MailLoginSettingDialog(frame);
+        return true;
     case IDM_CONFIRMATIONS:
         MailConfirmationDialog(frame);
         return true;

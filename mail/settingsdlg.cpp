@@ -93,6 +93,45 @@ INT_PTR CALLBACK REPLYOPTION(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+INT_PTR CALLBACK LOGINSETTING(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    const int hostLength = 80, userLength = 32;
+    switch (message) {
+    case WM_INITDIALOG: {
+        std::string host = MailSetting("MAIL", "host", hostLength + 1);
+        SendDlgItemMessageA(dialog, IDC_LOGINSET_HOST, CB_LIMITTEXT, hostLength, 0);
+        SendDlgItemMessageA(dialog, IDC_LOGINSET_USER, EM_LIMITTEXT, userLength, 0);
+        if (!LoginFillHosts(dialog, host.c_str(), IDC_LOGINSET_HOST))
+            SetDlgItemTextA(dialog, IDC_LOGINSET_HOST, host.c_str());
+        SetDlgItemTextA(dialog, IDC_LOGINSET_USER, MailSetting("MAIL", "user", userLength + 1).c_str());
+        MailCentreWindow(dialog, nullptr);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK: {
+            char host[hostLength + 1] = "", user[userLength + 1] = "";
+            GetDlgItemTextA(dialog, IDC_LOGINSET_HOST, host, sizeof host);
+            GetDlgItemTextA(dialog, IDC_LOGINSET_USER, user, sizeof user);
+            MailWriteSetting("MAIL", "host", host);
+            MailWriteSetting("MAIL", "user", user);
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int MailLoginSettingDialog(HWND owner)
+{
+    return TLDIALOGBOX(g_app.module, MAKEINTRESOURCEA(IDD_LOGINSETTING), owner, LOGINSETTING) == 1;
+}
+
 int MailConfirmationDialog(HWND owner)
 {
     return TLDIALOGBOX(g_app.module, MAKEINTRESOURCEA(IDD_CONFIRMATION), owner, CONFIRMATION) == 1;

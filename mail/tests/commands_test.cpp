@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<qortest::FunnelRecorder> funnel;
     // The keys the commands write, put back afterwards: the settings file is shared.
     static constexpr const char* kKeys[] = {"Empty_Waste_Basket", "confirm_delete", "confirm_reply_method",
-                                            "replymethod"};
+                                            "replymethod", "host", "user"};
     std::vector<std::string> saved;
 };
 
@@ -217,6 +217,36 @@ TEST_F(MailCommands, TheReplyMethodStartsAtTheStoredOneAndOkKeepsTheChoice)
         EXPECT_EQ(initial, c.initial);
         EXPECT_EQ(MailSetting("MAIL", "replymethod", 8), c.after);
     }
+}
+
+TEST_F(MailCommands, LogOnSettingsShowTheStoredServerAndUserAndKeepTheEditsOnOk)
+{
+    MailWriteSetting("MAIL", "host", "pop.example.org");
+    MailWriteSetting("MAIL", "user", "dora");
+    std::string shownHost, shownUser;
+    int answer = IDCANCEL;
+    qortest::DialogAnswerer answerer([&](HWND d) {
+        char text[128] = "";
+        GetDlgItemTextA(d, IDC_LOGINSET_HOST, text, sizeof text);
+        shownHost = text;
+        GetDlgItemTextA(d, IDC_LOGINSET_USER, text, sizeof text);
+        shownUser = text;
+        SetDlgItemTextA(d, IDC_LOGINSET_HOST, "mail.example.net");
+        // Longer than the 32 characters a user name may have.
+        SetDlgItemTextA(d, IDC_LOGINSET_USER, std::string(40, 'u').c_str());
+        PostMessageA(d, WM_COMMAND, answer, 0);
+    });
+    EXPECT_TRUE(MailOnCommand(g_mail.frame, IDM_LOGONSETTINGS));
+    ASSERT_EQ(answerer.seen, 1);
+    EXPECT_EQ(shownHost, "pop.example.org");
+    EXPECT_EQ(shownUser, "dora");
+    EXPECT_EQ(MailSetting("MAIL", "host", 81), "pop.example.org");
+    EXPECT_EQ(MailSetting("MAIL", "user", 33), "dora");
+
+    answer = IDOK;
+    EXPECT_TRUE(MailOnCommand(g_mail.frame, IDM_LOGONSETTINGS));
+    EXPECT_EQ(MailSetting("MAIL", "host", 81), "mail.example.net");
+    EXPECT_EQ(MailSetting("MAIL", "user", 64), std::string(32, 'u'));
 }
 
 } // namespace
