@@ -25,10 +25,11 @@
 // An included message never grows past this many characters.
 #define COMPOSE_INCLUDE_MAX 31995
 
-// Opens a compose window for `method` over `source` (0 for a new message);
-// NULL when it cannot be made. Reply and forward commands of the frame
-// come through here.
-HWND MailOpenCompose(int method, MAILMSG* source);
+// Opens a compose window titled with string titleId and sets it up with the
+// reply method (0 new message, 1 to 5 the reply and forward methods) on the
+// message record (null for a new message). Null when no window opened. The
+// frame's new, reply and forward commands all come through here.
+HWND MailOpenCompose(HWND frame, int titleId, int method, MAILMSG* msg);
 
 // The fields a reply method fills in from its source message.
 struct ComposeFields {

@@ -1,6 +1,7 @@
 // The mail frame: its creation, the log-on loop, the new-mail timer, the
 // relayout of toolbar, MDI client and status bar, closing, and the MDI
 // children's helpers.
+#include "commands.h"
 #include "mailapp.h"
 #include "maillibs.h"
 #include "transfer.h"
@@ -573,7 +574,7 @@ bool MailOnCommand(HWND frame, UINT command)
         g_mail.minuteCounter = 1;
         return true;
     }
-    return MailMessageCommand(frame, command);
+    return MailFrameCommand(frame, command) || MailMessageCommand(frame, command);
 }
 
 // ---- MDI children -----------------------------------------------------------------------

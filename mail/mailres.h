@@ -322,3 +322,14 @@
 #define IDS_FOLDERISFIXED      1405
 #define IDS_DELETEFOLDER       1407  // after "'<name>' "
 #define IDS_FOLDERINTOITSELF   1413
+// ---- The settings dialogs ---------------------------------------------------------
+#define IDD_REPLYOPTION        104
+#define IDC_REPLY_FIRST        10401 // options 10401 to 10404: reply methods 1 to 4
+#define IDC_REPLY_LAST         10404
+#define IDC_REPLY_HELP         10405
+#define IDD_CONFIRMATION       108
+#define IDC_CONFIRM_DELETE     10801
+#define IDC_CONFIRM_REPLY      10802
+#define IDD_LOGINSETTING       114
+#define IDC_LOGINSET_HOST      11401
+#define IDC_LOGINSET_USER      11402
