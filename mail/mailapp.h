@@ -128,7 +128,7 @@ bool MailStatusBarLayout(int width, int barHeight, int countWidth, MailStatusLay
 // ---- Fonts and placements ------------------------------------------------------------
 // "face, size, weight, italic": 1 and the font, or 0 for a missing, empty
 // or malformed record.
-int MailParseFontSpec(HWND window, LPCSTR spec, LOGFONTA* font);
+int MailParseFontSpec(HWND window, LPCSTR text, LOGFONTA* font);
 HFONT MailCreateFont(HWND window, LPCSTR face, int weight, int italic, int points);
 void MailChooseFont(HWND frame);
 // The record the chooser writes: "face, points, weight, italic".

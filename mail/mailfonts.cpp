@@ -108,13 +108,13 @@ void FillFont(HWND window, const char* face, int points, int weight, int italic,
 
 } // namespace
 
-int MailParseFontSpec(HWND window, LPCSTR spec, LOGFONTA* font)
+int MailParseFontSpec(HWND window, LPCSTR text, LOGFONTA* font)
 {
-    if (!spec || !*spec || !font)
+    if (!text || !*text || !font)
         return 0;
     // A record without its four fields, or with fields longer than the
     // record allows, is not a font: the caller takes its default.
-    std::vector<std::string> f = Fields(spec);
+    std::vector<std::string> f = Fields(text);
     int size, weight, italic;
     if (f.size() < 4 || f[0].empty() || f[0].size() > LF_FACESIZE - 1 || !Number(f[1], 3, &size)
         || !Number(f[2], 3, &weight) || !Number(f[3], 1, &italic) || size == 0 || italic > 1)
@@ -156,8 +156,8 @@ bool MailFontKeyForClass(LPCSTR className, const char** key, const char** fallba
 
 int MailReadFontKey(HWND window, const char* key, const char* fallback, LOGFONTA* font)
 {
-    std::string spec = MailSetting("MAIL", key, 78);
-    if (MailParseFontSpec(window, spec.c_str(), font))
+    std::string setting = MailSetting("MAIL", key, 78);
+    if (MailParseFontSpec(window, setting.c_str(), font))
         return 1;
     return MailParseFontSpec(window, fallback, font);
 }

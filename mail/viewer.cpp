@@ -464,9 +464,9 @@ LRESULT CreateParts(HWND view)
     HWND tv = panel ? MailCreateTextView(view) : nullptr;
     if (!panel || !tv)
         return -1;
-    std::string spec = MailSetting("MAIL", "viewwindow_font", 78);
+    std::string setting = MailSetting("MAIL", "viewwindow_font", 78);
     LOGFONTA lf;
-    if (spec.empty() || !MailParseFontSpec(view, spec.c_str(), &lf))
+    if (setting.empty() || !MailParseFontSpec(view, setting.c_str(), &lf))
         MailParseFontSpec(view, "Courier New, 9, 400, 0", &lf);
     // Columns and selection assume equal widths: without the face asked for,
     // the font mapper must still pick a fixed-pitch one.
