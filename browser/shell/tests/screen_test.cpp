@@ -486,6 +486,9 @@ HWND DialogNamed(DWORD pid, const char* caption, DWORD waitMs = 10000)
             GetWindowThreadProcessId(found, &owner);
         return found && owner == pid && IsWindowVisible(found);
     }, waitMs);
+    // Keys typed next go to the focused window: wait until the dialog has it.
+    if (found)
+        qortest::PumpUntil([&] { return GetForegroundWindow() == found; }, 3000);
     return found;
 }
 
@@ -529,7 +532,7 @@ TEST_F(Browser, APageAddedToANewHotlistIsOnItsMenuAfterARestart)
     EXPECT_EQ(Text(GetDlgItem(document, 129)), "Hot Page");
     EXPECT_EQ(Text(GetDlgItem(document, 130)), page);
     qortest::Screenshot("hotlist_add_document");
-    ASSERT_EQ(qortest::Xdotool("key Return"), 0);
+    ClickItem(document, IDOK);
     ASSERT_TRUE(qortest::PumpUntil([&] { return qortest::ReadFile(file).find(page) != std::string::npos; }));
     ClickItem(manager, 181);
     // Menus of another process are not read here: the setting shows the change.
