@@ -3,6 +3,7 @@
 
 #include "storeio.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -12,10 +13,8 @@ std::vector<std::string> AddressBookParse(const char* data, size_t length)
     std::string entry;
     int blanks = 0;
     bool separated = false;
-    auto put = [&entry](char c) {
-        if (entry.size() < ADDRBOOK_ENTRY_MAX)
-            entry += c;
-    };
+    // A line of any length is kept whole, so a save never shortens an entry.
+    auto put = [&entry](char c) { entry += c; };
     auto finish = [&]() {
         if (!entry.empty())
             rows.push_back(entry);
@@ -73,6 +72,24 @@ int AddressBookCompare(const char* a, const char* b)
     return 0;
 }
 
+int AddressBookOrder(const char* a, const char* b)
+{
+    const unsigned char* p = (const unsigned char*)(a ? a : "");
+    const unsigned char* q = (const unsigned char*)(b ? b : "");
+    for (;; ++p, ++q) {
+        int ca = std::tolower(*p), cb = std::tolower(*q);
+        if (ca != cb || !ca)
+            return ca == cb ? 0 : (ca < cb ? -1 : 1);
+    }
+}
+
+void AddressBookSort(std::vector<std::string>* rows)
+{
+    std::stable_sort(rows->begin(), rows->end(), [](const std::string& a, const std::string& b) {
+        return AddressBookOrder(a.c_str(), b.c_str()) < 0;
+    });
+}
+
 std::string AddressBookMakeRow(const std::string& name, const std::string& address)
 {
     size_t end = name.find_last_not_of(' ');
@@ -107,13 +124,18 @@ int AddressBookReadFile(const std::string& path, std::vector<std::string>* rows,
     }
     file.Close();
     *rows = AddressBookParse(text.data(), text.size());
+    *writable = AddressBookWritable(path);
+    return 1;
+}
+
+bool AddressBookWritable(const std::string& path)
+{
     // The attribute too: a process that may write anything (Wine run by
     // root) opens a read-only file for writing all the same.
     DWORD attributes = GetFileAttributesA(path.c_str());
     StoreFile probe;
-    *writable = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY) &&
-                probe.Open(path, StoreOpenWrite);
-    return 1;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY) &&
+           probe.Open(path, StoreOpenWrite);
 }
 
 int AddressBookWriteFile(const std::string& path, const std::vector<std::string>& rows)

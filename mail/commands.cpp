@@ -3,6 +3,7 @@
 // switch and help.
 #include "commands.h"
 
+#include "addrbook.h"
 #include "compose.h"
 #include "mailapp.h"
 #include "mailres.h"
@@ -102,6 +103,8 @@ bool MailFrameCommand(HWND frame, UINT command)
     case IDM_FONT:
         MailChooseFont(frame);
         return true;
+    case IDM_ADDRESSBOOK:
+        return AddressBookCommand(frame);
     }
     return false;
 }

@@ -248,7 +248,7 @@
 #define IDS_SAVETITLE          26    // title of the save dialog
 #define IDS_SAVEFILTER         82    // filters, each part ending with the last character
 #define IDS_SAVEEXTENSION      90
-#define IDS_PRINTFILTER        91    // where a job for the FILE: port goes
+#define IDS_PRINTFILTER        92    // where a job for the FILE: port goes (91 is the address book's)
 #define IDS_SAVED              1001  // %s: the path
 #define IDS_DECODING           1010
 #define IDS_ATTACHSAVEFAILED   1102  // %s: the file's title
@@ -333,3 +333,26 @@
 #define IDD_LOGINSETTING       114
 #define IDC_LOGINSET_HOST      11401
 #define IDC_LOGINSET_USER      11402
+
+// ---- The address book ------------------------------------------------------------
+#define IDS_ADDRBOOKTITLE      11    // the dialog's title and the file dialog's
+#define IDS_ADDRBOOKFILTER     81
+#define IDS_ADDRBOOKEXTENSION  91
+#define IDS_ADDRBOOKSAVE       1200  // Yes/No on Cancel after a change
+#define IDS_ADDRBOOKEDITONE    1201
+#define IDS_ADDRBOOKREADONLY   1202  // after the title
+#define IDS_ADDRBOOKNAME       1320  // column titles
+#define IDS_ADDRBOOKADDRESS    1321
+#define IDD_ADDRBOOK           10601 // MAIL_ALIASFILE
+#define IDC_ADDRBOOK_HEADER    102
+#define IDC_ADDRBOOK_LIST      10602
+#define IDC_ADDRBOOK_OPEN      10603
+#define IDC_ADDRBOOK_ADD       10604
+#define IDC_ADDRBOOK_DELETE    10605
+#define IDC_ADDRBOOK_EDIT      10606
+#define IDC_ADDRBOOK_FIND      10608
+#define IDC_ADDRBOOK_ALL       10609
+#define IDD_ADDRBOOKENTRY      112   // MAIL_ALIASADD
+#define IDC_ADDRENTRY_NAME     11203
+#define IDC_ADDRENTRY_ADDRESS  11205
+#define IDC_ADDRENTRY_PASTE    11206

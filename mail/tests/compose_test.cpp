@@ -178,10 +178,11 @@ TEST(AddressBookRules, ReadingTheFile)
     for (const Case& c : cases)
         EXPECT_EQ(AddressBookParse(c.text, std::strlen(c.text)), c.rows) << c.text;
 
+    // A line over the entry size is kept whole: a save must not shorten it.
     std::string longLine = "n:" + std::string(300, 'a') + "\r\nnext:x\r\n";
     auto rows = AddressBookParse(longLine.data(), longLine.size());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].size(), (size_t)ADDRBOOK_ENTRY_MAX);
+    EXPECT_EQ(rows[0], "n\t" + std::string(300, 'a'));
     EXPECT_EQ(rows[1], "next\tx");
 }
 
