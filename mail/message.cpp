@@ -586,8 +586,10 @@ int HeaderLoadViewList()
         size_t a = name.find_first_not_of(" \t");
         size_t b = name.find_last_not_of(" \t");
         name = a == std::string::npos ? "" : name.substr(a, b - a + 1);
-        // A name that does not fit its entry is left out.
-        if (!name.empty() && name.size() <= 23) {
+        // A name longer than its entry holds is cut to fit, as it was asked for.
+        if (name.size() > 23)
+            name.resize(23);
+        if (!name.empty()) {
             StoreCopy(g_view.names[count], sizeof g_view.names[count], (name + ": ").c_str());
             ++count;
         }

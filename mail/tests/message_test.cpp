@@ -311,7 +311,8 @@ TEST_F(Messages, HeaderFieldsAreFoundAtLineStartsWithTheirContinuations)
         std::string shown;
     } views[] = {
         {"Selection", "From, Subject", 2, "From: first@example.com\r\nSubject: folded\r\n\tover two\r\n lines"},
-        {"Selection", " Subject ,\tReceived,A-Name-Longer-Than-23-Chars", 2, "Subject: folded\r\n\tover two\r\n lines\r\nReceived: one"},
+        // A name over 23 characters is kept, cut to its first 23.
+        {"Selection", " Subject ,\tReceived,A-Name-Longer-Than-23-Chars", 3, "Subject: folded\r\n\tover two\r\n lines\r\nReceived: one"},
         {"None", "From", 0, "(none)"},
         {"", "From", 0, "(none)"},
         {"All", "", -1, m.substr(0, m.find("\r\n\r\n"))},
