@@ -458,10 +458,6 @@ int AddressBookLoad(HWND dialog, LPCSTR path)
     book->path = path;
     book->writable = writable;
     book->found = -1;
-    std::string title = std::string(MailString(IDS_ADDRBOOKTITLE)) + ": " + FileTitle(book->path);
-    if (!writable && title.size() < 54)
-        title += std::string(" ") + MailString(IDS_ADDRBOOKREADONLY);
-    SetWindowTextA(dialog, title.c_str());
     HWND list = List(dialog);
     {
         MailBusyScope busy(100);
@@ -469,11 +465,18 @@ int AddressBookLoad(HWND dialog, LPCSTR path)
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         SendMessageA(list, LB_INITSTORAGE, rows.size(), 0);
         for (const std::string& row : rows)
-            if (!AddressBookInsert(list, row.c_str()))
+            if (!AddressBookInsert(list, row.c_str())) {
+                // A list without all of the book must never be saved over it.
+                book->writable = false;
                 break;
+            }
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     }
     InvalidateRect(list, nullptr, TRUE);
+    std::string title = std::string(MailString(IDS_ADDRBOOKTITLE)) + ": " + FileTitle(book->path);
+    if (!book->writable && title.size() < 54)
+        title += std::string(" ") + MailString(IDS_ADDRBOOKREADONLY);
+    SetWindowTextA(dialog, title.c_str());
     EnableButtons(dialog, book);
     return 1;
 }
