@@ -54,6 +54,13 @@ void MailboxHost::Unload()
     if (module_)
         FreeLibrary(module_);
     module_ = nullptr;
+    // The control libraries go too: a test that loads a copy of one under
+    // another name would otherwise find its classes taken.
+    for (HINSTANCE* library : {&colhead_, &sashctl_}) {
+        if (*library)
+            FreeLibrary(*library);
+        *library = nullptr;
+    }
 }
 
 HWND MailboxHost::CreateFrame(bool shown)
