@@ -38,6 +38,8 @@ struct Entry {
 };
 
 const int kFindMax = 200;
+// The book's place is kept under the name its placement key is listed by.
+const char kPlacementClass[] = "address book";
 const int kRowMin = 15;
 const int kWidthMax = 662;
 
@@ -330,13 +332,19 @@ void OpenCommand(HWND dialog, Book* book)
     MailWriteSetting("MAIL", "aliasfile", path.c_str());
 }
 
+void EndBook(HWND dialog, int result)
+{
+    MailSavePlacement(dialog, "address_book");
+    EndDialog(dialog, result);
+}
+
 // OK and Cancel: a failed save keeps the dialog, so no edit is lost.
 void EndCommand(HWND dialog, Book* book, bool ok)
 {
     HWND list = List(dialog);
     if (!ok && (!book->modified
                 || MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_ADDRBOOKSAVE), MB_YESNO | MB_ICONQUESTION) != IDYES)) {
-        EndDialog(dialog, 0);
+        EndBook(dialog, 0);
         return;
     }
     if (book->modified && !AddressBookSave(list, book->path.c_str()))
@@ -344,13 +352,17 @@ void EndCommand(HWND dialog, Book* book, bool ok)
     book->modified = false;
     int result = ok ? AddressBookCollect(list, book->picked) : 0;
     SaveWidth(dialog);
-    EndDialog(dialog, result);
+    EndBook(dialog, result);
 }
 
 INT_PTR BookInit(HWND dialog, Book* book)
 {
     SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)book);
-    MailCentreWindow(dialog, GetParent(dialog) ? GetParent(dialog) : GetDesktopWindow());
+    RECT place;
+    if (MailLoadPlacement(kPlacementClass, &place) >= 0 && place.left != CW_USEDEFAULT)
+        SetWindowPos(dialog, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        MailCentreWindow(dialog, GetParent(dialog) ? GetParent(dialog) : GetDesktopWindow());
     HWND list = List(dialog), find = GetDlgItem(dialog, IDC_ADDRBOOK_FIND);
     LOGFONTA lf;
     if (MailReadFontKey(list, "addressbook_font", "MS Sans Serif, 10, 400, 0", &lf))

@@ -2,6 +2,7 @@
 // real file (loading, sorting, finding, picking, saving and the questions)
 // and dialog 112 (its OK rule and paste), driven from inside each dialog.
 #include "addrbook.h"
+#include "colhead.h"
 #include "commands.h"
 #include "compose.h"
 #include "mailapp.h"
@@ -46,6 +47,7 @@ protected:
         book = dir + "BOOK.TXT";
         MailWriteSetting("MAIL", "aliasfile", book.c_str());
         MailWriteSetting("MAIL", "aliasname_width", nullptr);
+        MailWriteSetting("MAIL", "address_book", nullptr);
         fileHooks = MailDialogs();
     }
     void TearDown() override
@@ -125,7 +127,7 @@ protected:
     static inline MailboxHost* host;
     static inline bool loaded;
     std::unique_ptr<qortest::FunnelRecorder> funnel;
-    static constexpr const char* kKeys[] = {"aliasfile", "aliasname_width", "savedir"};
+    static constexpr const char* kKeys[] = {"aliasfile", "aliasname_width", "savedir", "address_book"};
     std::vector<std::string> saved;
     std::string dir, book;
     MailDialogHooks fileHooks;
@@ -268,6 +270,37 @@ TEST_F(AddressBook, OkHandsOverTheSelectedAddressesInListOrder)
     ASSERT_EQ(StrListCount(&picked), 3);
     EXPECT_STREQ(StrListGet(&picked, 2), "b@y.org");
     StrListFree(&picked);
+}
+
+TEST_F(AddressBook, TheBookOpensWhereItWasLeftWithItsNameColumnWidth)
+{
+    qortest::WriteFile(book, "Bob:b@y.org\r\n");
+    EXPECT_EQ(Run([](HWND d) {
+                  SetWindowPos(d, nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                  SendDlgItemMessageA(d, IDC_ADDRBOOK_HEADER, CHM_SETWIDTH, 0, 150);
+                  Press(d, IDCANCEL);
+              }),
+              0);
+    EXPECT_EQ(MailSetting("MAIL", "address_book", 64).rfind("37, 41, ", 0), 0u) << MailSetting("MAIL", "address_book", 64);
+    // Cancel without a change keeps the old width.
+    EXPECT_EQ(MailSetting("MAIL", "aliasname_width", 16), "");
+    RECT place{};
+    int width = 0;
+    EXPECT_EQ(Run([&](HWND d) {
+                  GetWindowRect(d, &place);
+                  SendDlgItemMessageA(d, IDC_ADDRBOOK_HEADER, CHM_SETWIDTH, 0, 150);
+                  Press(d, IDOK);
+              }),
+              0);
+    EXPECT_EQ(place.left, 37);
+    EXPECT_EQ(place.top, 41);
+    EXPECT_EQ(MailSettingInt("MAIL", "aliasname_width", 0), 150);
+    EXPECT_EQ(Run([&](HWND d) {
+                  width = (int)SendDlgItemMessageA(d, IDC_ADDRBOOK_HEADER, CHM_GETWIDTH, 0, 0);
+                  Press(d, IDOK);
+              }),
+              0);
+    EXPECT_EQ(width, 150);
 }
 
 TEST_F(AddressBook, FindAsYouTypeSelectsWithoutClearingAndGivesBackWhatItTook)
