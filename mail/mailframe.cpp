@@ -333,8 +333,10 @@ LRESULT OnSetCursor(HWND frame, WPARAM wParam, LPARAM lParam)
         SetCursor(g_app.wait);
         return TRUE;
     }
+    // Sent, not posted: Wine's menu loop takes any WM_CANCELMODE in the
+    // queue as its own end, and a menu sets the cursor as it opens.
     if (g_app.toolbar && (HWND)wParam != g_app.toolbar)
-        PostMessageA(g_app.toolbar, WM_CANCELMODE, 0, 0);
+        SendMessageA(g_app.toolbar, WM_CANCELMODE, 0, 0);
     return DefFrameProcA(frame, g_app.mdiClient, WM_SETCURSOR, wParam, lParam);
 }
 

@@ -1,5 +1,5 @@
 // The address book of the installed QORMAIL.EXE as its user meets it on the
-// test display: opened from the File menu, an entry added through its
+// test display: opened from the File menu (which stays open), an entry added through its
 // dialog with the keyboard, found by typing, and kept in the file on OK.
 #include "mailprogram.h"
 #include "qortest.h"
@@ -91,10 +91,18 @@ TEST_F(AddressBookProgram, OpenedFromTheMenuAnEntryIsAddedFoundAndKept)
         return frame && !Dialog("Log On to the Mail Server") && mailprogram::Child("list child");
     })) << qortest::ReadFile(log_);
 
-    // The File menu's Address Book item. Under the test display neither
-    // F10, Alt+F nor a click on the menu bar opens the frame's menu, so the
-    // item's command is posted as the menu would send it.
-    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(1604, 0), 0);
+    // File, then Address Book, as the user opens it: a click on the menu
+    // bar (right above the client area, "File" first), then its letter.
+    POINT client{0, 0};
+    ClientToScreen(frame, &client);
+    qortest::Xdotool("mousemove " + std::to_string(client.x + 12) + " " +
+                     std::to_string(client.y - GetSystemMetrics(SM_CYMENU) / 2) + " click 1");
+    ASSERT_TRUE(WaitFor([] {
+        HWND popup = FindWindowA("#32768", nullptr);
+        return popup && IsWindowVisible(popup);
+    }, 5000));
+    qortest::Screenshot("addrbook_menu");
+    qortest::Xdotool("key b");
     HWND book = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (book = Dialog("Address Book: BOOK.TXT")) != nullptr; })) << qortest::ReadFile(log_);
     HWND list = GetDlgItem(book, 10602);
