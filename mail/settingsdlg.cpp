@@ -437,6 +437,12 @@ INT_PTR CALLBACK CHOOSEINBOX(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
+        case IDC_INBOX_DOWNLOAD:
+        case IDC_INBOX_SERVER:
+            // Each option heads a group of its own with its text.
+            if (HIWORD(wParam) == BN_CLICKED)
+                CheckRadioButton(dialog, IDC_INBOX_DOWNLOAD, IDC_INBOX_SERVER, LOWORD(wParam));
+            return TRUE;
         case IDOK: {
             int inbox = Checked(dialog, IDC_INBOX_DOWNLOAD) ? 0 : 1;
             MailWriteSetting("MAIL", "inbox", inbox ? "1" : "0");

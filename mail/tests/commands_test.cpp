@@ -438,6 +438,8 @@ TEST_F(MailCommands, TheInboxChoiceIsWrittenAtOnceAndCancelKeepsWhatThePreferenc
             downloadText = Text(d, IDC_INBOX_DOWNLOADTEXT);
             serverText = Text(d, IDC_INBOX_SERVERTEXT);
             SendDlgItemMessageA(d, IDC_INBOX_DOWNLOAD, BM_CLICK, 0, 0);
+            if (!Check(d, IDC_INBOX_DOWNLOAD) || Check(d, IDC_INBOX_SERVER))
+                serverChecked = false;  // a click must move the one check
             PostMessageA(d, WM_COMMAND, inboxAnswer, 0);
             return;
         }
@@ -455,6 +457,14 @@ TEST_F(MailCommands, TheInboxChoiceIsWrittenAtOnceAndCancelKeepsWhatThePreferenc
     EXPECT_FALSE(downloadText.empty());
     EXPECT_FALSE(serverText.empty());
     EXPECT_NE(downloadText, serverText);
+
+    // And back to the server: the other option gives up its check.
+    qortest::DialogAnswerer server([](HWND d) {
+        SendDlgItemMessageA(d, IDC_INBOX_SERVER, BM_CLICK, 0, 0);
+        PostMessageA(d, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(MailChooseInboxDialog(g_mail.frame), 1);
+    EXPECT_EQ(MailSetting("MAIL", "inbox", 8), "1");
 
     // The chooser alone: Cancel gives -1 and writes nothing.
     qortest::DialogAnswerer cancel([](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); });
@@ -627,6 +637,20 @@ TEST_F(MailCommands, TheHeaderLinesDialogReadsTheStoredChoiceAndWritesTheSelecti
     EXPECT_EQ(MailSetting("MAIL", "view_header_option", 16), "Selection");
     EXPECT_EQ(MailSetting("MAIL", "view_header", 64), "From,Subject,");
     EXPECT_TRUE(funnel->boxes.empty());  // no view window open: nothing asked
+
+    // With a view window open the new lines are offered to it at once.
+    HWND view = MailCreateChild("view", MAIL_VIEW_CLASS);
+    ASSERT_NE(view, nullptr);
+    qortest::DialogAnswerer ok([](HWND d) { PostMessageA(d, WM_COMMAND, IDOK, 0); });
+    for (int answer : {IDNO, IDYES}) {
+        funnel->answer = answer;
+        funnel->boxes.clear();
+        EXPECT_EQ(MailViewHeaderDialog(g_mail.frame), 1);
+        ASSERT_EQ(funnel->boxes.size(), 1u);
+        EXPECT_EQ(funnel->boxes[0].text, MailString(IDS_RELOADHEADERS));
+        EXPECT_EQ(funnel->boxes[0].type & (MB_TYPEMASK | MB_ICONMASK), (UINT)(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(g_mail.busy, 0);
+    }
 }
 
 TEST_F(MailCommands, TheHeaderLinesDialogEndsAtOnceWithoutItsListOfNames)
