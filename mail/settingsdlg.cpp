@@ -143,7 +143,9 @@ void SavePreferences(HWND dialog)
     if (relay)
         MailWriteSetting("SMTP", "ReturnAddress", ItemText(dialog, IDC_PREF_RETURNADDRESS, kAddressLength).c_str());
     MailWriteSetting("MAIL", "save_to_sent_mail", Checked(dialog, IDC_PREF_SAVESENT) ? "1" : "0");
-    MailWriteSetting("MAIL", "send_column", ItemText(dialog, IDC_PREF_SENDCOLUMN, 4).c_str());
+    // As a number: "0072" is kept as 72.
+    MailWriteSetting("MAIL", "send_column",
+                     std::to_string(GetDlgItemInt(dialog, IDC_PREF_SENDCOLUMN, nullptr, FALSE)).c_str());
     MailWriteSetting("MAIL", "auto_attach", ItemText(dialog, IDC_PREF_AUTOATTACH, kPathLength).c_str());
     MailWriteSetting("MAIL", "savedir", ItemText(dialog, IDC_PREF_SAVEDIR, kPathLength).c_str());
     // OK pressed from the field itself comes before its focus is lost.

@@ -68,6 +68,10 @@ protected:
         if (g_mail.frame)
             DestroyWindow(g_mail.frame);
         g_mail.frame = nullptr;
+        // Unloaded again: a second copy of the library cannot register its class.
+        if (colhead)
+            FreeLibrary(colhead);
+        colhead = nullptr;
         g_app.mdiClient = nullptr;
         if (g_app.toolbar)
             DestroyWindow(g_app.toolbar);
@@ -102,7 +106,7 @@ protected:
     // places, and the real column header.
     HWND MakeMailbox()
     {
-        static HMODULE colhead = LoadLibraryA("COLHEAD.DLL");  // registers the header's class
+        colhead = LoadLibraryA("COLHEAD.DLL");  // registers the header's class
         EXPECT_NE(colhead, nullptr);
         HWND box = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 700, 400, g_mail.frame, nullptr,
                                    g_mail.instance, nullptr);
@@ -147,6 +151,7 @@ protected:
         {"MAIL", "ListSubject"},
     };
     std::vector<std::string> saved;
+    HMODULE colhead = nullptr;
 };
 
 TEST_F(MailCommands, ComposeCommandsReachOnlyTheActiveComposeWindow)
@@ -392,16 +397,22 @@ TEST_F(MailCommands, PreferencesRefuseAWrapColumnOutOfRangeAndKeepTheDialog)
 {
     MailWriteSetting("MAIL", "send_column", "80");
     MailWriteSetting("MAIL", "send_option", "1");
-    for (const char* column : {"31", "1001", "abc", "", "1000", "32"}) {
+    // What is typed and what is stored (null: refused).
+    const struct {
+        const char* column;
+        const char* stored;
+    } cases[] = {{"31", nullptr}, {"1001", nullptr}, {"abc", nullptr}, {"", nullptr}, {"-40", nullptr},
+                 {"1000", "1000"}, {"32", "32"}, {"0072", "72"}};
+    for (const auto& c : cases) {
+        const char* column = c.column;
         SCOPED_TRACE(column);
-        bool valid = std::strcmp(column, "1000") == 0 || std::strcmp(column, "32") == 0;
+        bool valid = c.stored != nullptr;
         funnel->boxes.clear();
         std::string after;
-        bool open = false, focused = false;
+        bool focused = false;
         qortest::DialogAnswerer answerer([&](HWND d) {
             SetDlgItemTextA(d, IDC_PREF_SENDCOLUMN, column);
             SendMessageA(d, WM_COMMAND, IDOK, 0);
-            open = IsWindow(d) && IsWindowVisible(d) && !valid ? true : IsWindow(d) != 0;
             after = Text(d, IDC_PREF_SENDCOLUMN);
             focused = GetFocus() == GetDlgItem(d, IDC_PREF_SENDCOLUMN);
             PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
@@ -410,7 +421,7 @@ TEST_F(MailCommands, PreferencesRefuseAWrapColumnOutOfRangeAndKeepTheDialog)
         if (valid) {
             EXPECT_EQ(result, 1);
             EXPECT_TRUE(funnel->boxes.empty());
-            EXPECT_EQ(MailSetting("MAIL", "send_column", 8), column);
+            EXPECT_EQ(MailSetting("MAIL", "send_column", 8), c.stored);
         } else {
             EXPECT_EQ(result, 0);  // the Cancel after the refusal
             ASSERT_EQ(funnel->boxes.size(), 1u);
