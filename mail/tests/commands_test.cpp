@@ -777,7 +777,7 @@ TEST_F(MailCommands, EveryCommandOfTheFrameReachesItsActionAndHasItsHelpText)
             const char* name;
         } known[] = {{IDC_FIND_TEXT, "find"}, {IDC_LOGINSET_USER, "logon"}, {IDC_PREF_SENDCOLUMN, "preferences"},
                      {IDC_HEADERS_LIST, "headers"}, {IDC_CONFIRM_DELETE, "confirmations"}, {110, "style"},
-                     {120, "about"}, {IDC_LIST_DATE, "columns"}};
+                     {120, "about"}, {IDC_LIST_DATE, "columns"}, {IDC_ADDRBOOK_LIST, "address book"}};
         std::string name = "other";
         for (const auto& k : known)
             if (GetDlgItem(d, k.control))
@@ -845,6 +845,8 @@ TEST_F(MailCommands, EveryCommandOfTheFrameReachesItsActionAndHasItsHelpText)
         {IDM_EMPTYWASTE, IDS_HELP_EMPTYWASTE, {}, menuToggled(IDM_EMPTYWASTE, "Empty_Waste_Basket")},
         {IDM_HELPINDEX, IDS_HELP_INDEX, {}, [&] { return funnel->helpFiles.size() == 1; }},
         {IDM_ABOUT, IDS_HELP_ABOUT, {}, dialog("about")},
+        {IDM_ADDRESSBOOK, 0, {},
+         [&] { return std::find(dialogs.begin(), dialogs.end(), "address book") != dialogs.end(); }},
         {IDM_CLOSECHILD, 0, [&] { second = MailCreateChild("second", kOtherChild); },
          [&] { return !IsWindow(second) && Active() == child; }},
         {IDM_TILE, IDS_HELP_TILE, {}, [] { return true; }},
@@ -860,7 +862,10 @@ TEST_F(MailCommands, EveryCommandOfTheFrameReachesItsActionAndHasItsHelpText)
         if (c.before)
             c.before();
         EXPECT_TRUE(MailOnCommand(frame, c.id));
-        EXPECT_TRUE(c.effect());
+        std::string met;
+        for (const std::string& d : dialogs)
+            met += d + "; ";
+        EXPECT_TRUE(c.effect()) << "dialogs: " << met;
         EXPECT_EQ(MailHelpStringId(c.id, false), c.help);
         if (c.help) {
             char text[128] = "";
@@ -880,7 +885,6 @@ TEST_F(MailCommands, EveryCommandOfTheFrameReachesItsActionAndHasItsHelpText)
         {IDM_SORTSENDER, IDS_HELP_SORTSENDER}, {IDM_SORTDATE, IDS_HELP_SORTDATE}, {IDM_SORTSIZE, IDS_HELP_SORTSIZE},
         {IDM_SORTSUBJECT, IDS_HELP_SORTSUBJECT}, {IDM_SORTREVERSE, IDS_HELP_SORTREVERSE}, {IDM_SPLIT, IDS_HELP_SPLIT},
         {IDM_PREVIOUS, IDS_HELP_PREVIOUS}, {IDM_NEXT, IDS_HELP_NEXT}, {IDM_FONT, IDS_HELP_FONT},
-        {IDM_ADDRESSBOOK, 0},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.id);
