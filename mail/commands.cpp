@@ -1,16 +1,21 @@
 // The frame's commands that belong to no single window: new message, the
-// compose window's commands, the MDI window commands, the waste-basket
-// switch and help.
+// compose window's commands, the MDI window commands, the list columns, the
+// settings dialogs, the toolbar style, the waste-basket switch, help and
+// the About box.
 #include "commands.h"
 
 #include "addrbook.h"
 #include "compose.h"
 #include "mailapp.h"
+#include "maillist.h"
 #include "mailres.h"
 #include "mailstate.h"
 #include "settingsdlg.h"
 #include "support.h"
 #include "viewer.h"
+
+#include "toolbar.h"
+#include "ztcomdlg.h"
 
 #include <cstring>
 
@@ -43,6 +48,79 @@ bool IsComposeCommand(UINT command)
         return true;
     }
     return false;
+}
+
+void CheckColumnsMenu(HWND frame, bool custom)
+{
+    HMENU menu = GetMenu(frame);
+    CheckMenuItem(menu, IDM_STANDARDCOLUMNS, MF_BYCOMMAND | (custom ? MF_UNCHECKED : MF_CHECKED));
+    CheckMenuItem(menu, IDM_CUSTOMCOLUMNS, MF_BYCOMMAND | (custom ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void RepaintList()
+{
+    if (HWND list = g_mail.mailbox ? GetDlgItem(g_mail.mailbox, IDC_MAILBOX_LIST) : nullptr)
+        InvalidateRect(list, nullptr, TRUE);
+}
+
+void StandardColumns(HWND frame)
+{
+    if (MailSetting("MAIL", "maillist_detail", 2) != "11") {
+        MailWriteSetting("MAIL", "maillist_detail", "11");
+        if (g_mail.mailbox) {
+            SaveColumns(g_mail.mailbox);
+            MailSetupColumns(g_mail.mailbox);
+            RepaintList();
+        }
+    }
+    CheckColumnsMenu(frame, false);
+}
+
+void CustomColumns(HWND frame)
+{
+    if (g_mail.mailbox)
+        SaveColumns(g_mail.mailbox);
+    if (!MailListSettingDialog(frame))
+        return;
+    RepaintList();
+    CheckColumnsMenu(frame, true);
+}
+
+void Preferences(HWND frame)
+{
+    if (!MailPreferencesDialog(frame))
+        return;
+    g_mail.checkInterval = MailCheckMinute(MailSettingInt("MAIL", "check_minute", 10));
+    if (g_mail.checkInterval < 1) {
+        if (g_mail.timerRunning)
+            MailStopCheckTimer();
+    } else if (!g_mail.timerRunning && g_mail.loggedOn) {
+        // Offline the timer waits for the next log-on, which starts it.
+        g_mail.minuteCounter = 1;
+        MailStartCheckTimer();
+    }
+}
+
+void ToolbarStyle(HWND frame)
+{
+    WORD style = (WORD)g_app.toolbarStyle;
+    if (!ZTTOOLBARSTYLEDLG(frame, &style) || style > 2 || (int)style == g_app.toolbarStyle)
+        return;
+    g_app.toolbarStyle = style;
+    MailWriteSetting("MAIL", "toolbar", std::to_string(style + 1).c_str());
+    if (g_app.toolbar)
+        DestroyWindow(g_app.toolbar);
+    g_app.toolbar = MailCreateToolbar(g_app.module, frame, style, IDC_TOOLBAR, SW_SHOW);
+    if (g_app.toolbar) {
+        ToolbarShowButton(g_app.toolbar, IDM_CONNECTBUTTON, !g_mail.loggedOn);
+        ToolbarShowButton(g_app.toolbar, IDM_DISCONNECTBUTTON, g_mail.loggedOn != 0);
+        EnableWindow(g_app.toolbar, TRUE);
+        MailRefreshToolbar(frame, g_app.toolbar);
+    }
+    CheckMenuItem(GetMenu(frame), IDM_TOOLBAR, MF_BYCOMMAND | MF_CHECKED);
+    RECT r;
+    GetClientRect(frame, &r);
+    SendMessageA(frame, MFM_RELAYOUT, IsZoomed(frame) ? 2 : 0, MAKELPARAM(r.right, r.bottom));
 }
 
 } // namespace
@@ -105,6 +183,24 @@ bool MailFrameCommand(HWND frame, UINT command)
         return true;
     case IDM_ADDRESSBOOK:
         return AddressBookCommand(frame);
+    case IDM_STANDARDCOLUMNS:
+        StandardColumns(frame);
+        return true;
+    case IDM_CUSTOMCOLUMNS:
+        CustomColumns(frame);
+        return true;
+    case IDM_PREFERENCES:
+        Preferences(frame);
+        return true;
+    case IDM_VIEWHEADERS:
+        MailViewHeaderDialog(frame);
+        return true;
+    case IDM_TOOLBARSTYLE:
+        ToolbarStyle(frame);
+        return true;
+    case IDM_ABOUT:
+        ZTABOUTDLG(frame, g_mail.instance, g_app.module, IDB_ABOUT, g_app.title ? g_app.title : "");
+        return true;
     }
     return false;
 }

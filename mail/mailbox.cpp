@@ -368,6 +368,8 @@ LRESULT OnCreate(HWND mailbox)
     return 0;
 }
 
+} // namespace
+
 void SaveColumns(HWND mailbox)
 {
     HWND header = Control(mailbox, IDC_MAILBOX_HEADER);
@@ -378,6 +380,8 @@ void SaveColumns(HWND mailbox)
             MailWriteSetting("MAIL", kKeys[i], std::to_string(width).c_str());
         }
 }
+
+namespace {
 
 void OnDestroy(HWND mailbox)
 {

@@ -99,6 +99,8 @@ void MailSortList(HWND frame, HWND mailbox, int order);
 void MailSetSortReverseText(int order);
 int MailMarkSortColumn(HWND header, int column);
 void MailSetupColumns(HWND mailbox);
+// [MAIL] ListSender and the others: the widths of the columns now shown.
+void SaveColumns(HWND mailbox);
 // The row count in status field 2 (string 1050).
 void MailShowRowCount(HWND list);
 

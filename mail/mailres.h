@@ -356,3 +356,39 @@
 #define IDC_ADDRENTRY_NAME     11203
 #define IDC_ADDRENTRY_ADDRESS  11205
 #define IDC_ADDRENTRY_PASTE    11206
+// Preferences, inbox choice, list columns and header lines.
+#define IDS_INBOXDOWNLOAD      78    // what 14010 shows for inbox 0
+#define IDS_INBOXSERVER        79    // and for inbox 1
+#define IDS_RELOADHEADERS      1263  // Yes/No: show the new header lines in the open view windows
+#define IDS_BADWRAPCOLUMN      1264  // %d, %d: the wrap column's range
+#define IDR_VIEWHEADERNAMES    21    // RCDATA: the header names offered, each NUL-ended, then an empty one
+#define IDR_INBOXDOWNLOADTEXT  1260  // RCDATA: the explanation beside option 14101
+#define IDR_INBOXSERVERTEXT    1261  // RCDATA: the explanation beside option 14102
+#define IDD_LISTSETTING        115
+#define IDC_LIST_DATE          11501
+#define IDC_LIST_SIZE          11502
+#define IDD_PREFERENCES        140
+#define IDC_PREF_VIASERVER     14001 // send through the POP3 server
+#define IDC_PREF_VIARELAY      14002 // send through the SMTP relay
+#define IDC_PREF_RETURNADDRESS 14003
+#define IDC_PREF_RETURNLABEL   14004
+#define IDC_PREF_INBOX         14005 // runs dialog 141
+#define IDC_PREF_SAVEDIR       14006
+#define IDC_PREF_AUTOATTACH    14007
+#define IDC_PREF_CHECKMINUTE   14008
+#define IDC_PREF_HELP          14009
+#define IDC_PREF_INBOXMODE     14010 // string 78 or 79
+#define IDC_PREF_SAVESENT      14011
+#define IDC_PREF_SENDCOLUMN    14012
+#define IDD_CHOOSEINBOX        141
+#define IDC_INBOX_DOWNLOAD     14101
+#define IDC_INBOX_SERVER       14102
+#define IDC_INBOX_DOWNLOADTEXT 14103
+#define IDC_INBOX_SERVERTEXT   14104
+#define IDC_INBOX_HELP         14105
+#define IDD_VIEWHEADERS        142
+#define IDC_HEADERS_ALL        14201
+#define IDC_HEADERS_NONE       14202
+#define IDC_HEADERS_SELECTION  14203
+#define IDC_HEADERS_LIST       14204
+#define IDC_HEADERS_HELP       14205

@@ -171,6 +171,134 @@ long Day(const std::string& date)
     return y * 400L + m * 31L + d;
 }
 
+// A shown top-level dialog of the program with that caption.
+HWND ShownDialog(const char* caption)
+{
+    HWND d = FindWindowA("#32770", caption);
+    return d && IsWindowVisible(d) ? d : nullptr;
+}
+
+std::string TextOf(HWND w)
+{
+    char text[256] = "";
+    if (w)
+        SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+void ClickOn(HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    qortest::Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2)
+                     + " click 1");
+}
+
+// Clicks a field and types over its text, once it has the focus.
+void TypeOver(HWND field, const std::string& text)
+{
+    ClickOn(field);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    WaitFor([&] { return GetGUIThreadInfo(0, &info) && info.hwndFocus == field; }, 5000);
+    qortest::Xdotool("key End shift+Home BackSpace");
+    if (!text.empty())
+        qortest::Xdotool("type --delay 2 " + qortest::ShellQuote(text));
+}
+
+TEST_F(MailboxProgram, TheOptionsDialogsWriteTheirKeysAndTheToolbarTakesItsNewStyle)
+{
+    SetIni("MAIL", "maillist_detail", "11");
+    SetIni("MAIL", "send_column", "80");
+    SetIni("MAIL", "toolbar", "1");
+    Start();
+    HWND frame = FindWindowA("mail frame", nullptr);
+    RECT fr;
+    GetWindowRect(frame, &fr);
+    // Runs a menu command. (Wine's menu loop does not open on this display,
+    // neither by a click on the bar nor by Alt and a letter, so the command
+    // the item sends is posted; the dialogs are then used with xdotool.)
+    auto command = [&](UINT id) { PostMessageA(frame, WM_COMMAND, id, 0); };
+    auto open = [&](UINT id, const char* caption) {
+        HWND d = nullptr;
+        command(id);
+        EXPECT_TRUE(WaitFor([&] { return (d = ShownDialog(caption)) != nullptr; }, 10000)) << caption;
+        return d;
+    };
+
+    // Preferences: the check interval cleaned when it loses the focus, a
+    // wrap column of 31 refused, then the keys written on OK.
+    HWND prefs = open(1402, "Preferences");
+    ASSERT_NE(prefs, nullptr);
+    TypeOver(GetDlgItem(prefs, 14008), "5x");
+    TypeOver(GetDlgItem(prefs, 14012), "31");
+    EXPECT_TRUE(WaitFor([&] { return TextOf(GetDlgItem(prefs, 14008)) == "5"; }, 5000))
+        << TextOf(GetDlgItem(prefs, 14008));
+    qortest::Xdotool("key Return");
+    EXPECT_TRUE(WaitFor([&] { return qortest::ReadFile(log_).find("from 32 to 1000") != std::string::npos; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return TextOf(GetDlgItem(prefs, 14012)) == "80"; }, 5000));
+    EXPECT_NE(ShownDialog("Preferences"), nullptr);
+    // The inbox chooser writes its choice at once.
+    ClickOn(GetDlgItem(prefs, 14005));
+    HWND inbox = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (inbox = ShownDialog("Inbox")) != nullptr; }, 10000));
+    ClickOn(GetDlgItem(inbox, 14102));
+    EXPECT_TRUE(WaitFor([&] { return SendDlgItemMessageA(inbox, 14102, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+    qortest::Screenshot("mail_inbox_choice");
+    ClickOn(GetDlgItem(inbox, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return ShownDialog("Inbox") == nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Ini("MAIL", "inbox") == "1"; }, 5000)) << Ini("MAIL", "inbox");
+    TypeOver(GetDlgItem(prefs, 14012), "72");
+    qortest::Screenshot("mail_preferences");
+    qortest::Xdotool("key Return");
+    EXPECT_TRUE(WaitFor([&] { return ShownDialog("Preferences") == nullptr; }, 5000));
+    EXPECT_EQ(Ini("MAIL", "send_column"), "72");
+    EXPECT_EQ(Ini("MAIL", "check_minute"), "5");
+
+    // Custom columns: the date unchecked hides its column at once.
+    HWND columns = open(1301, "Custom Columns");
+    ASSERT_NE(columns, nullptr);
+    ClickOn(GetDlgItem(columns, 11501));
+    qortest::Xdotool("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Ini("MAIL", "maillist_detail") == "01"; }, 5000));
+    EXPECT_EQ(SendMessageA(Control(102), 1138, 1, 0), 0);
+    command(1300);  // Standard Columns has no dialog
+    EXPECT_TRUE(WaitFor([&] { return Ini("MAIL", "maillist_detail") == "11"; }, 5000));
+    EXPECT_EQ(SendMessageA(Control(102), 1138, 1, 0), 1);
+
+    // Header lines: only the first name of the list.
+    HWND headers = open(1403, "Header Lines");
+    ASSERT_NE(headers, nullptr);
+    ClickOn(GetDlgItem(headers, 14203));
+    RECT list;
+    GetWindowRect(GetDlgItem(headers, 14204), &list);
+    qortest::Xdotool("mousemove " + std::to_string(list.left + 20) + " " + std::to_string(list.top + 8) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(headers, IDOK)) != 0; }, 5000));
+    qortest::Screenshot("mail_header_lines");
+    ClickOn(GetDlgItem(headers, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return Ini("MAIL", "view_header_option") == "Selection"; }, 5000));
+    EXPECT_EQ(Ini("MAIL", "view_header"), "From,");
+
+    // Toolbar style: text only makes a new toolbar.
+    HWND toolbar = GetDlgItem(frame, 100);
+    HWND style = open(1408, "Toolbar Style");
+    ASSERT_NE(style, nullptr);
+    ClickOn(GetDlgItem(style, 112));
+    qortest::Xdotool("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Ini("MAIL", "toolbar") == "3"; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { HWND t = GetDlgItem(frame, 100); return t && t != toolbar && IsWindowVisible(t); }, 5000));
+
+    // The About box with its picture.
+    HWND about = open(1502, "About QOR Mail");
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(SendDlgItemMessageA(about, 120, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    qortest::Screenshot("mail_about");
+    qortest::Xdotool("key Escape");
+    EXPECT_TRUE(WaitFor([&] { return ShownDialog("About QOR Mail") == nullptr; }, 5000));
+    qortest::Screenshot("mail_text_toolbar");
+    Close();
+}
+
 TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
 {
     DeliverFixture();

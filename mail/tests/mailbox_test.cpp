@@ -2,6 +2,7 @@
 // of a folder's index, their display strings and order, sorting, find, the
 // columns and what the window keeps when it ends, and the folder images.
 #include "mailboxhost.h"
+#include "mailapp.h"
 #include "storetest.h"
 
 #include "colhead.h"
@@ -284,6 +285,38 @@ TEST_F(MailboxWindow, TheInboxShowsItsLiveRecordsSortedByDateWithTheFirstRowSele
     MailSortList(frame_, mailbox_, -2);
     EXPECT_EQ(Field(0, 3), "Today");
     EXPECT_EQ(Field(2, 3), "Millennium");
+}
+
+TEST_F(MailboxWindow, TheFrameSortCommandsKeepTheDirectionAndReverseIt)
+{
+    FillStore(30);
+    IniKey sort("MAIL", "sort_by", "2");
+    ASSERT_NE(Open(), nullptr);
+    auto reverseText = [&] {
+        char text[64] = "";
+        GetMenuStringA(GetMenu(frame_), IDM_SORTREVERSE, text, sizeof text, MF_BYCOMMAND);
+        return std::string(text);
+    };
+    // The command, the order after it and the text of item 1308 then.
+    const struct {
+        UINT command;
+        int order;
+        const char* reverse;
+    } steps[] = {
+        {IDM_SORTSUBJECT, 4, nullptr},       {IDM_SORTREVERSE, -4, "Sort &Ascending"},
+        {IDM_SORTDATE, -2, nullptr},         // a descending list stays descending
+        {IDM_SORTSENDER, -1, nullptr},       {IDM_SORTREVERSE, 1, "Sort &Descending"},
+        {IDM_SORTSIZE, 3, nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_TRUE(MailOnCommand(frame_, step.command));
+        EXPECT_EQ((int)GetWindowLongPtrA(mailbox_, MAILBOX_WORD_SORT), step.order);
+        if (step.reverse)
+            EXPECT_EQ(reverseText(), step.reverse);
+        for (int row = 1; row < Rows(); ++row)
+            ASSERT_LT(MailCompareListItems(MailListGetItem(List(), row - 1), MailListGetItem(List(), row), step.order), 1);
+    }
 }
 
 TEST_F(MailboxWindow, SortingFollowsTheOrderAndKeepsItInTheSettings)
