@@ -5,6 +5,7 @@
 
 #include "addrbook.h"
 #include "compose.h"
+#include "folderops.h"
 #include "mailapp.h"
 #include "mailres.h"
 #include "mailstate.h"
@@ -58,6 +59,8 @@ bool MailEnoughResources()
 bool MailFrameCommand(HWND frame, UINT command)
 {
     HWND active = ActiveMdiChild();
+    if (MailFolderCommand(frame, command))
+        return true;
     if (IsComposeCommand(command)) {
         if (IsCompose(active))
             PostMessageA(active, WM_COMMAND, command, 0);
