@@ -423,6 +423,11 @@ LRESULT MailTreeDrop(HWND mailbox, int move, POINT screen)
     if (!node)
         return 0;
     EraseFocus();
+    // No store work while a server call or other long work runs.
+    if (g_mail.busy > 0) {
+        MessageBeep(MB_ICONHAND);
+        return 1;
+    }
     char file[13];
     StoreCopy(file, sizeof file, NodeFile(node));
     std::string label = node->text ? node->text : "";
@@ -458,7 +463,10 @@ void MailEndFolderDrag(HWND mailbox, POINT screen)
     HWND acceptor = Acceptor(MAIL_DRAG_FOLDER, screen);
     HWND tree = TreeOf(mailbox);
     LeaveLastTarget();
-    if (acceptor && tree) {
+    if (acceptor && tree && g_mail.busy > 0) {
+        EraseFocus();
+        MessageBeep(MB_ICONHAND);
+    } else if (acceptor && tree) {
         HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         OLNODE* target = NodeAt(tree, screen);
         EraseFocus();

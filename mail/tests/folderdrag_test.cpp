@@ -63,9 +63,17 @@ protected:
         loaded_ = host_.Load(qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\english\\QORMAILR.NLS");
     }
     static void TearDownTestSuite() { host_.Unload(); }
+    // What the windows keep in the settings when they end.
+    static void ForgetSettings()
+    {
+        for (const char* key : {"sort_by", "split_pos", "list_window", "view_window", "ListSender", "ListDate",
+                                "ListSize", "ListSubject"})
+            WritePrivateProfileStringA("MAIL", key, nullptr, "QORWIN.INI");
+    }
     void SetUp() override
     {
         ASSERT_TRUE(loaded_);
+        ForgetSettings();
         MailState_reset();
         FreshStore(testing::UnitTest::GetInstance()->current_test_info()->name());
         const char* dir = g_mail.directory;
@@ -80,8 +88,6 @@ protected:
         host_.CreateFrame(true);
         mailbox_ = host_.Open();
         ASSERT_NE(mailbox_, nullptr);
-        ShowWindow(host_.frame, SW_SHOWNORMAL);
-        SendMessageA(g_app.mdiClient, WM_MDIMAXIMIZE, (WPARAM)mailbox_, 0);
         UpdateWindow(host_.frame);
         ASSERT_EQ(Rows(), 5);
     }
@@ -89,6 +95,7 @@ protected:
     {
         host_.DestroyFrame();
         MailState_reset();
+        ForgetSettings();
     }
     HWND Tree() { return GetDlgItem(mailbox_, IDC_MAILBOX_TREE); }
     HWND List() { return GetDlgItem(mailbox_, IDC_MAILBOX_LIST); }
@@ -393,6 +400,14 @@ TEST_F(FolderCommands, DraggedMessagesMoveOrCopyOnlyPastEightPixelsAndOnlyOntoFo
         EXPECT_EQ(Rows(), 5);
         EXPECT_EQ(Subjects("QM_INBOX").size(), 5u);
     }
+
+    // While a server call runs (the busy counter up) a drop does nothing.
+    g_mail.busy = 1;
+    SelectRows({1});
+    DragRows(at("Projects"), 0);
+    g_mail.busy = 0;
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_TRUE(Subjects("QMF00001").empty());
 
     // Three rows onto the closed Projects move there; Ctrl copies one onto
     // the open Notes; two onto the waste basket move there.
