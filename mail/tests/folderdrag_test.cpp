@@ -88,6 +88,9 @@ protected:
         host_.CreateFrame(true);
         mailbox_ = host_.Open();
         ASSERT_NE(mailbox_, nullptr);
+        // Drops find their target under the point: other test programs'
+        // windows on the same desktop must not cover this one.
+        SetWindowPos(host_.frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         UpdateWindow(host_.frame);
         ASSERT_EQ(Rows(), 5);
     }
