@@ -6,6 +6,7 @@
 
 #include "addrbook.h"
 #include "compose.h"
+#include "folderops.h"
 #include "mailapp.h"
 #include "maillist.h"
 #include "mailres.h"
@@ -136,6 +137,8 @@ bool MailEnoughResources()
 bool MailFrameCommand(HWND frame, UINT command)
 {
     HWND active = ActiveMdiChild();
+    if (MailFolderCommand(frame, command))
+        return true;
     if (IsComposeCommand(command)) {
         if (IsCompose(active))
             PostMessageA(active, WM_COMMAND, command, 0);

@@ -6,9 +6,12 @@
 #include "maillist.h"
 #include "mailres.h"
 #include "storeimpl.h"
+#include "trellis.h"
+#include "viewer.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,16 @@ void ForgetCurrentWithin(OLNODE* node)
     }
 }
 
+// The current folder's loaded folder file after its entries changed: the
+// images of its node follow it.
+void ReloadCurrentFolder()
+{
+    if (!g_mail.current.folderFile[0])
+        return;
+    FolderFree(g_mail.current.folder);
+    g_mail.current.folder = FolderLoad(g_mail.current.folderFile, g_mail.directory);
+}
+
 } // namespace
 
 int FolderCheckMove(HWND owner, OLNODE* moved, const char* targetFolder)
@@ -105,7 +118,7 @@ int FolderCheckMove(HWND owner, OLNODE* moved, const char* targetFolder)
     return 0;
 }
 
-int FolderMoveCommand(HINSTANCE, HWND owner, OLNODE* moved, OLNODE* target)
+int FolderMoveCommand(HINSTANCE instance, HWND owner, OLNODE* moved, OLNODE* target)
 {
     HWND tree = g_mail.tree;
     if (!tree)
@@ -114,14 +127,29 @@ int FolderMoveCommand(HINSTANCE, HWND owner, OLNODE* moved, OLNODE* target)
         moved = OLGETFOCUSNODE(tree);
     if (!moved || !MayChange(moved))
         return 0;
-    // The chooser for the menu command is still to come; only drops move.
-    if (!target)
-        return 0;
-    if (target != moved && IsWithin(target, moved)) {
-        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERINTOITSELF), MB_ICONSTOP);
-        return 0;
+    std::string targetFile, targetName;
+    if (target) {
+        if (target != moved && IsWithin(target, moved)) {
+            MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERINTOITSELF), MB_ICONSTOP);
+            return 0;
+        }
+        targetFile = NodeFile(target);
+        targetName = target->text ? target->text : "";
+    } else {
+        // The chooser refuses a place below the moved folder itself.
+        std::string movedFile = NodeFile(moved);
+        HGLOBAL block = (HGLOBAL)TLDIALOGBOXPARAM(g_app.module, IDD_CHOOSEFOLDER, owner, MoveFolderDlgProc,
+                                                  (LPARAM)movedFile.c_str());
+        if (!block || (INT_PTR)block == -1)
+            return 0;
+        std::string parts[2];
+        FolderSplitResult(block, parts, 2);
+        if (parts[0].empty() || parts[1].empty())
+            return 0;
+        targetFile = parts[0];
+        targetName = parts[1];
     }
-    std::string targetFile = NodeFile(target), targetName = target->text ? target->text : "";
+    (void)instance;
     if (!FolderCheckMove(owner, moved, targetFile.c_str()))
         return 0;
     if (SameFile(targetFile.c_str(), kWasteFolder)) {
@@ -131,8 +159,10 @@ int FolderMoveCommand(HINSTANCE, HWND owner, OLNODE* moved, OLNODE* target)
     }
     OLNODE* oldParent = OLGETPARENT(tree, moved);
     std::string file = NodeFile(moved), name = moved->text ? moved->text : "";
-    if (!MoveEntry(NodeFile(oldParent), file.c_str(), targetFile.c_str()))
+    if (!MoveEntry(NodeFile(oldParent), file.c_str(), targetFile.c_str())) {
+        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERMOVEFAILED), MB_ICONEXCLAMATION);
         return 0;
+    }
 
     if (OLNODE* to = FolderFindNode(tree, nullptr, targetName.c_str(), targetFile.c_str())) {
         bool current = IsCurrent(to);
@@ -142,17 +172,20 @@ int FolderMoveCommand(HINSTANCE, HWND owner, OLNODE* moved, OLNODE* target)
         } else {
             MailSetNodeImage(to, current ? IDB_FOLDER_CURRENTSUBS : IDB_FOLDER_SUBS);
         }
+        if (current)
+            ReloadCurrentFolder();
     }
     ForgetCurrentWithin(moved);
     OLDELETENODE(tree, moved);
     if (!OLGETFIRSTCHILD(tree, oldParent)) {
         if (IsCurrent(oldParent)) {
-            FolderFree(g_mail.current.folder);
-            g_mail.current.folder = FolderLoad(g_mail.current.folderFile, g_mail.directory);
+            ReloadCurrentFolder();
             MailSetNodeImage(oldParent, IDB_FOLDER_CURRENT);
         } else {
             MailSetNodeImage(oldParent, IDB_FOLDER);
         }
+    } else if (IsCurrent(oldParent)) {
+        ReloadCurrentFolder();
     }
     if (!g_mail.current.node) {
         if (!OLGETPARENT(tree, oldParent))
@@ -174,8 +207,10 @@ int FolderDeleteCommand(HINSTANCE, HWND)
     if (MailBox(MAIL_OWNER_ACTIVE, question.c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 0;
     OLNODE* parent = OLGETPARENT(tree, node);
-    if (!MoveEntry(NodeFile(parent), file.c_str(), nullptr))
+    if (!MoveEntry(NodeFile(parent), file.c_str(), nullptr)) {
+        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERDELETEFAILED), MB_ICONEXCLAMATION);
         return 0;
+    }
     MailFreeFolderData();
     g_mail.current.node = nullptr;
     OLDELETENODE(tree, node);
@@ -184,4 +219,142 @@ int FolderDeleteCommand(HINSTANCE, HWND)
     if (!OLGETPARENT(tree, parent))
         MailSelectFolder(g_mail.mailbox, parent, MailString(IDS_INBOX), 1);
     return 1;
+}
+
+int FolderCreateCommand(HINSTANCE, HWND owner)
+{
+    HGLOBAL block = (HGLOBAL)TLDIALOGBOX(g_app.module, IDD_CREATEFOLDER, owner, CreateFolderDlgProc);
+    if (!block || (INT_PTR)block == -1)
+        return 1;
+    std::string parts[4];  // parent name, parent file, new name, new file
+    FolderSplitResult(block, parts, 4);
+    for (const std::string& p : parts)
+        if (p.empty()) {
+            MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERPARTMISSING), MB_ICONSTOP);
+            return 1;
+        }
+    const std::string &parentName = parts[0], &parentFile = parts[1], &name = parts[2], &file = parts[3];
+    if (_strnicmp(parentFile.c_str(), kWasteFolder, 32) == 0 || _strnicmp(parentFile.c_str(), kOutboxFolder, 32) == 0
+        || parentName == MailString(IDS_SERVERMAILBOX)) {
+        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERISFIXED), MB_ICONSTOP);
+        return 1;
+    }
+    if (FolderCreate(parentFile.c_str(), g_mail.directory, file.c_str(), name.c_str(), g_mail.directory)
+        != STORE_OK) {
+        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_FOLDERCREATEFAILED), MB_ICONSTOP);
+        return 1;
+    }
+    HWND tree = g_mail.tree;
+    OLNODE* parent = tree ? FolderFindNode(tree, nullptr, parentName.c_str(), parentFile.c_str()) : nullptr;
+    if (!parent)
+        return 1;
+    bool current = IsCurrent(parent);
+    if (OLISNODEOPEN(tree, parent)) {
+        FolderInsertNode(tree, parent, name.c_str(), file.c_str());
+    } else {
+        // A closed folder opens with all its sub-folders, the new one among them.
+        FolderEntry* loaded = FolderLoad(parentFile.c_str(), g_mail.directory);
+        FolderInsertChildren(tree, parent, loaded);
+        FolderFree(loaded);
+    }
+    MailSetNodeImage(parent, current ? IDB_FOLDER_CURRENTOPEN : IDB_FOLDER_OPEN);
+    if (current)
+        ReloadCurrentFolder();
+    return 1;
+}
+
+int FolderChooseTarget(int move, char* folderFile, char* displayName)
+{
+    HWND owner = GetActiveWindow();
+    HGLOBAL block = (HGLOBAL)TLDIALOGBOXPARAM(g_app.module, IDD_CHOOSEFOLDER, owner ? owner : g_mail.frame,
+                                              ChooseFolderDlgProc, move ? 2 : 3);
+    if (!block || (INT_PTR)block == -1)
+        return 0;
+    std::string parts[2];
+    FolderSplitResult(block, parts, 2);
+    StoreCopy(folderFile, 13, parts[0].c_str());
+    StoreCopy(displayName, 33, parts[1].c_str());
+    return 1;
+}
+
+int MailMoveCopyMessages(HWND owner, const char* targetFolder, const char* targetName, int move)
+{
+    HWND active = g_app.mdiClient ? (HWND)SendMessageA(g_app.mdiClient, WM_MDIGETACTIVE, 0, 0) : nullptr;
+    HWND list = MailListWindow();
+    if (!active || active != g_mail.mailbox || !list)
+        return 0;
+    int selected = (int)SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+    if (selected <= 0)
+        return 0;
+    std::vector<int> rows((size_t)selected);
+    int n = MailListSelection(list, rows.data(), selected);
+    rows.resize((size_t)n);
+    std::vector<int> numbers;
+    for (int row : rows)
+        if (MailListItem* item = MailListGetItem(list, row))
+            numbers.push_back(item->number);
+    if (numbers.empty())
+        return 0;
+    numbers.push_back(-1);
+    bool server = ServerIsCurrent() != 0;
+    std::string source = g_mail.current.folderFile;
+    int ok;
+    if (server) {
+        ok = ServerRetrieveTo(numbers.data(), targetFolder, move);
+    } else {
+        MailSetStatusString(move ? IDS_MOVING : IDS_COPYING);
+        MailBusyScope busy(100);
+        ok = MessagesTransfer(g_mail.instance, owner, numbers.data(), move ? TRANSFER_MOVE : TRANSFER_COPY,
+                              source.c_str(), targetFolder, targetName);
+    }
+    if (ok) {
+        MailSetStatusString(IDS_MOVECOPYDONE);
+        if (move) {
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+            for (int i = (int)rows.size() - 1; i >= 0; --i) {
+                MailListItem* item = MailListGetItem(list, rows[(size_t)i]);
+                int number = item ? item->number : 0;
+                if (server && g_mail.listing && number >= 1)
+                    if (char* line = StrListGet(g_mail.listing, number - 1))
+                        line[0] = 'd';
+                MailListRemoveRow(list, rows[(size_t)i]);
+                if (HWND view = number > 0 ? MailFindViewWindow(source.c_str(), number, server) : nullptr)
+                    SendMessageA(g_app.mdiClient, WM_MDIDESTROY, (WPARAM)view, 0);
+            }
+            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(list, nullptr, TRUE);
+            MailSetStatusString(IDS_MOVED);
+            // The menus follow the selection that went with the rows.
+            if (g_mail.mailbox)
+                PostMessageA(g_mail.mailbox, WM_COMMAND, MAKEWPARAM(IDC_MAILBOX_LIST, LBN_SELCHANGE), (LPARAM)list);
+        }
+    } else {
+        MailSetStatusText("");
+    }
+    MailShowRowCount(list);
+    return ok ? 1 : 0;
+}
+
+bool MailFolderCommand(HWND frame, UINT command)
+{
+    switch (command) {
+    case IDM_MOVE:
+    case IDM_COPY:
+        if (g_mail.localStore)
+            MailMoveCopyMessages(frame, nullptr, nullptr, command == IDM_MOVE);
+        return true;
+    case IDM_NEWFOLDER:
+        if (g_mail.localStore)
+            FolderCreateCommand(g_mail.instance, frame);
+        return true;
+    case IDM_DELETEFOLDER:
+        if (g_mail.localStore)
+            FolderDeleteCommand(g_mail.instance, frame);
+        return true;
+    case IDM_MOVEFOLDER:
+        if (g_mail.localStore)
+            FolderMoveCommand(g_mail.instance, frame, nullptr, nullptr);
+        return true;
+    }
+    return false;
 }

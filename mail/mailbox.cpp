@@ -2,6 +2,7 @@
 // the message list; opening and expanding folders, layout, drawing rows,
 // sorting from the header, find, menu states, and what it keeps in the
 // settings when it ends.
+#include "dragdrop.h"
 #include "maillist.h"
 #include "transfer.h"
 
@@ -21,8 +22,6 @@ struct MailboxState {
     int headerHeight;   // the caption height
     int rowHeight = 14;
     HFONT font;
-    WNDPROC listProc;   // the LISTBOX class's procedure, for the superclass
-    bool classRegistered;
 };
 MailboxState g_box;
 
@@ -34,27 +33,6 @@ HWND Control(HWND mailbox, int id)
 int Order(HWND mailbox)
 {
     return (int)GetWindowLongPtrA(mailbox, MAILBOX_WORD_SORT);
-}
-
-LRESULT CALLBACK DDLISTBOXPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return CallWindowProcA(g_box.listProc, list, message, wParam, lParam);
-}
-
-bool RegisterListClass()
-{
-    if (g_box.classRegistered)
-        return true;
-    WNDCLASSA wc;
-    if (!GetClassInfoA(nullptr, "LISTBOX", &wc))
-        return false;
-    g_box.listProc = wc.lpfnWndProc;
-    wc.lpfnWndProc = DDLISTBOXPROC;
-    wc.hInstance = g_mail.instance;
-    wc.lpszClassName = kListClass;
-    WNDCLASSA existing;
-    g_box.classRegistered = RegisterClassA(&wc) || GetClassInfoA(g_mail.instance, kListClass, &existing);
-    return g_box.classRegistered;
 }
 
 void EnableItem(HMENU menu, UINT id, bool on)
@@ -323,7 +301,8 @@ LRESULT OnCreate(HWND mailbox)
     int order = ReadSortOrder();
     SetWindowLongPtrA(mailbox, MAILBOX_WORD_SORT, order);
     MailSetSortReverseText(order);
-    if (!RegisterListClass())
+    MailRegisterDragMessages();
+    if (!MailRegisterDragList(g_mail.instance))
         return -1;
     HWND list = CreateWindowExA(0, kListClass, "",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT
@@ -600,6 +579,9 @@ void MailSetSortReverseText(int order)
 
 LRESULT CALLBACK MAILMDIMAILBOXWNDPROC(HWND mailbox, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT dragAnswer;
+    if (MailboxDragMessage(mailbox, message, wParam, lParam, &dragAnswer))
+        return dragAnswer;
     switch (message) {
     case WM_CREATE:
         return OnCreate(mailbox);
@@ -618,7 +600,7 @@ LRESULT CALLBACK MAILMDIMAILBOXWNDPROC(HWND mailbox, UINT message, WPARAM wParam
             MailExpandFolder(mailbox, ((const OLNOTIFY*)lParam)->node);
         return 0;
     case OLN_BEGINDRAG:
-        return 0;  // folders are not dragged yet
+        return MailStartFolderDrag(mailbox, lParam ? ((const OLNOTIFY*)lParam)->node : nullptr);
     case MBM_FIND:
         return MailFindInList(Control(mailbox, IDC_MAILBOX_LIST), (const char*)lParam);
     case WM_COMMAND:

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the mail program, its window classes and the
 // message loop.
+#include "dragdrop.h"
 #include "mailapp.h"
 #include "viewer.h"
 
@@ -200,6 +201,7 @@ int MailInitApplication()
     TLINIT();
     g_app.arrow = LoadCursorA(nullptr, IDC_ARROW);
     g_app.wait = LoadCursorA(nullptr, IDC_WAIT);
+    MailRegisterDragMessages();
     for (int i = 0; i < 7; ++i)
         g_app.listIcons[i] = LoadIconA(g_app.module, MAKEINTRESOURCEA(kListIcons[i]));
     g_app.panelBrush = CreateSolidBrush(RGB(192, 192, 192));
@@ -233,6 +235,7 @@ void MailExitApplication()
     if (g_app.frameIcon)
         DestroyIcon(g_app.frameIcon);
     g_app.frameIcon = nullptr;
+    MailFreeDragCursors();
     Ctl3dUnregister(g_mail.instance);
     TLTERM();
     MailUnregisterStatusBar();

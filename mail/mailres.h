@@ -322,6 +322,24 @@
 #define IDS_FOLDERISFIXED      1405
 #define IDS_DELETEFOLDER       1407  // after "'<name>' "
 #define IDS_FOLDERINTOITSELF   1413
+#define IDS_FOLDERCREATEFAILED 1224
+#define IDS_FOLDERDELETEFAILED 1225
+#define IDS_FOLDERMOVEFAILED   1226
+#define IDS_FOLDERTREEFAILED   1280  // a folder's sub-folders cannot be read
+#define IDS_NOFOLDERCHOSEN     1281
+#define IDS_NOFOLDERNAME       1283
+#define IDS_NOFOLDERFILE       1285  // no new folder file name can be made
+#define IDS_MOVEFOLDERTITLE    1300  // the folder chooser's titles
+#define IDS_MOVEMESSAGESTITLE  1301
+#define IDS_COPYMESSAGESTITLE  1302
+#define IDS_FOLDERPARTMISSING  1401
+// The folder dialogs.
+#define IDD_CREATEFOLDER       "DIALOG_CR_FLDR"
+#define IDC_CRFLDR_TREE        8912
+#define IDC_CRFLDR_NAME        8923
+#define IDD_CHOOSEFOLDER       "DIALOG_MV_MSG"
+#define IDC_MVMSG_TREE         8902
+#define IDC_MVMSG_LABEL        8904
 // ---- The settings dialogs ---------------------------------------------------------
 #define IDD_REPLYOPTION        104
 #define IDC_REPLY_FIRST        10401 // options 10401 to 10404: reply methods 1 to 4

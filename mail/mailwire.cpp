@@ -3,6 +3,7 @@
 #include "maillibs.h"
 #include "viewer.h"
 #include "maillist.h"
+#include "folderops.h"
 
 #include "funnel.h"
 
@@ -64,6 +65,7 @@ void MailWireProgram(MailUiHooks* hooks)
     hooks->BusyChanged = MailBusyChanged;
     hooks->Beep = Beep;
     hooks->LoginPrompt = Login;
+    hooks->ChooseFolder = FolderChooseTarget;
     hooks->ShowConnection = MailShowConnectionState;
     hooks->ShowFolder = MailShowFolderHook;
     hooks->ShowRoot = MailShowRootHook;

@@ -394,4 +394,98 @@ TEST_F(MailboxProgram, TheListShowsFetchesSortsAndKeepsItsLayout)
     Close();
 }
 
+// The live entries of a folder file of the store, by display name.
+std::vector<std::string> LiveFolders(const std::string& path)
+{
+    std::string bytes = qortest::ReadFile(path);
+    std::vector<std::string> names;
+    for (size_t at = 64; at + 64 <= bytes.size(); at += 64)
+        if (!(bytes[at] & 1))
+            names.push_back(std::string(bytes.c_str() + at + 4, strnlen(bytes.c_str() + at + 4, 33)));
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(MailboxProgram, MessagesAndFoldersAreDraggedAndFoldersMadeAndDeletedFromTheMenu)
+{
+    Start();
+    ASSERT_EQ(Rows(), 198);
+    HWND tree = Control(100), list = Control(101);
+    int itemHeight = (int)SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    int row = std::max(15, itemHeight + 2);
+    // Mail Folders, Inbox, Outbox, Projects, Sent Mail, Waste Basket.
+    auto folder = [&](int index) { return At(tree, 60, row * index + row / 2); };
+    auto listRow = [&](int r) { return At(list, 80, r * itemHeight + itemHeight / 2); };
+    auto xy = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    // Rows 0 to 2 selected, pressed on row 1 and moved in steps to `to`.
+    auto dragRows = [&](POINT to, bool ctrl, const char* shot) {
+        qortest::Xdotool("mousemove " + xy(listRow(0)) + " click 1 mousemove " + xy(listRow(2))
+                         + " keydown shift click 1 keyup shift");
+        EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 3; }, 5000));
+        POINT from = listRow(1);
+        std::string steps = "mousemove " + xy(from) + " mousedown 1 mousemove " + xy(POINT{from.x + 4, from.y});
+        if (ctrl)
+            steps += " keydown ctrl";
+        for (int k = 1; k <= 4; ++k)
+            steps += " mousemove " + xy(POINT{from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4});
+        qortest::Xdotool(steps);
+        if (shot)
+            qortest::Screenshot(shot);
+        qortest::Xdotool(std::string("mouseup 1") + (ctrl ? " keyup ctrl" : ""));
+    };
+    std::vector<std::string> before = Texts();
+    ASSERT_EQ(before.size(), 198u);
+
+    // Onto the outbox: NODROP, nothing moves.
+    dragRows(folder(2), false, "drag_messages_onto_outbox");
+    EXPECT_FALSE(WaitFor([&] { return Rows() != 198; }, 1500));
+    // Onto Projects: three rows go there.
+    dragRows(folder(3), false, "drag_messages_onto_projects");
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 195; }, 5000)) << Rows();
+    // With Ctrl onto Sent Mail: copied, the rows stay.
+    dragRows(folder(4), true, nullptr);
+    EXPECT_FALSE(WaitFor([&] { return Rows() != 195; }, 1500));
+    qortest::Xdotool("mousemove " + xy(folder(4)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 3; }, 5000)) << Rows();
+    qortest::Xdotool("mousemove " + xy(folder(3)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 43; }, 5000)) << Rows();
+
+    // Projects dragged onto Sent Mail moves under it.
+    std::string store = dir_;
+    // Beside the click above, so the press is not taken for a double click.
+    POINT projects = At(tree, 80, row * 3 + row / 2), sent = folder(4);
+    qortest::Xdotool("mousemove " + xy(projects) + " mousedown 1 mousemove " + xy(POINT{projects.x + 6, projects.y + 6})
+                     + " mousemove " + xy(POINT{sent.x, sent.y - 2}) + " mousemove " + xy(sent));
+    qortest::Screenshot("drag_folder_onto_sent_mail");
+    qortest::Xdotool("mouseup 1");
+    EXPECT_TRUE(WaitFor([&] { return Has(LiveFolders(store + "SENTMAIL.FLD"), "Projects"); }, 5000));
+    EXPECT_FALSE(Has(LiveFolders(store + "MAILROOT.FLD"), "Projects"));
+
+    // New Folder: "drafts" under the top folder; Delete Folder on it once
+    // it is clicked. The commands are posted: the
+    // frame's menus do not open under the test display (see the report).
+    HWND frame = FindWindowA("mail frame", nullptr);
+    qortest::Xdotool("mousemove " + xy(folder(0)) + " click 1");
+    PostMessageA(frame, WM_COMMAND, 1101, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowA("#32770", "New Folder")) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }, 5000));
+    qortest::Xdotool("type drafts");
+    qortest::Screenshot("new_folder_dialog");
+    qortest::Xdotool("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Has(LiveFolders(store + "MAILROOT.FLD"), "Drafts"); }, 5000));
+    // Mail Folders, Drafts, Inbox, ...
+    qortest::Xdotool("mousemove " + xy(POINT{folder(1).x + 10, folder(1).y}) + " click 1");
+    PostMessageA(frame, WM_COMMAND, 1102, 0);
+    // The funnel answers the question with its default button, OK.
+    EXPECT_TRUE(WaitFor([&] { return qortest::ReadFile(log_).find("|'Drafts' ") != std::string::npos; }, 5000))
+        << qortest::ReadFile(log_);
+    EXPECT_TRUE(WaitFor([&] { return !Has(LiveFolders(store + "MAILROOT.FLD"), "Drafts"); }, 5000));
+    Close();
+}
+
 } // namespace
