@@ -26,12 +26,64 @@ double Shell_milliseconds()
     return (double)now.QuadPart * 1000.0 / (double)frequency;
 }
 
+namespace {
+
+// Bytes of the colour table and of the pixels of a packed DIB header.
+bool dibSizes(const BITMAPINFOHEADER& h, DWORD* colours, DWORD* pixels)
+{
+    if (h.biSize < sizeof h || h.biPlanes != 1 || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+        h.biWidth > 4096 || h.biHeight == 0 || h.biHeight > 4096 || h.biHeight < -4096)
+        return false;
+    switch (h.biBitCount) {
+    case 1: case 4: case 8:
+        *colours = (h.biClrUsed && h.biClrUsed < (1u << h.biBitCount) ? h.biClrUsed : 1u << h.biBitCount) * 4;
+        break;
+    case 24: case 32:
+        *colours = 0;
+        break;
+    default:
+        return false;
+    }
+    LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    *pixels = ((DWORD)h.biWidth * h.biBitCount + 31) / 32 * 4 * (DWORD)rows;
+    return true;
+}
+
+} // namespace
+
+const BITMAPINFO* Logo_loadPicture(HINSTANCE module, LPCSTR name)
+{
+    HRSRC found = ::FindResourceA(module, name, (LPCSTR)RT_BITMAP);
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const BITMAPINFO* picture = loaded ? (const BITMAPINFO*)::LockResource(loaded) : nullptr;
+    DWORD size = found ? ::SizeofResource(module, found) : 0;
+    DWORD colours = 0, pixels = 0;
+    if (!picture || size < sizeof(BITMAPINFOHEADER) || !dibSizes(picture->bmiHeader, &colours, &pixels) ||
+        picture->bmiHeader.biSize + colours > size || pixels > size - picture->bmiHeader.biSize - colours)
+        return nullptr;
+    return picture;
+}
+
+BOOL Logo_drawPicture(HDC dc, const BITMAPINFO* picture, int x, int y, int w, int h)
+{
+    DWORD colours = 0, pixels = 0;
+    if (!dc || !picture || !dibSizes(picture->bmiHeader, &colours, &pixels))
+        return FALSE;
+    const BYTE* bits = (const BYTE*)picture + picture->bmiHeader.biSize + colours;
+    const LONG rows = picture->bmiHeader.biHeight < 0 ? -picture->bmiHeader.biHeight : picture->bmiHeader.biHeight;
+    int old = ::SetStretchBltMode(dc, COLORONCOLOR);
+    int drawn = ::StretchDIBits(dc, x, y, w, h, 0, 0, picture->bmiHeader.biWidth, rows, bits, picture,
+                                DIB_RGB_COLORS, SRCCOPY);
+    ::SetStretchBltMode(dc, old);
+    return drawn != 0 && drawn != GDI_ERROR;
+}
+
 CLogoWnd::CLogoWnd()
 {
     for (int i = 0; i < LOGO_FRAMES; ++i) {
         char name[16];
         wsprintfA(name, "ANIM_ICON%d", i + 1);
-        m_frames[i] = ::LoadBitmapA(AfxGetResourceHandle(), name);
+        m_frames[i] = Logo_loadPicture(AfxGetResourceHandle(), name);
     }
 }
 
@@ -39,11 +91,6 @@ CLogoWnd::~CLogoWnd()
 {
     if (m_hWnd)
         DestroyWindow();
-    for (HBITMAP& frame : m_frames)
-        if (frame) {
-            ::DeleteObject(frame);
-            frame = nullptr;
-        }
 }
 
 BOOL CLogoWnd::Create(CWnd* parent, const RECT& rect)
@@ -144,14 +191,7 @@ void CLogoWnd::OnPaint()
         ::SelectObject(dc, oldPen);
     }
     BOOL drawn = FALSE;
-    if (HBITMAP picture = m_frames[m_current % LOGO_FRAMES]) {
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(memory, picture);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        drawn = ::StretchBlt(dc, 3, 3, a - 6, a - 6, memory, 0, 0, 47, 47, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-    }
+    drawn = Logo_drawPicture(dc, m_frames[m_current % LOGO_FRAMES], 3, 3, a - 6, a - 6);
     if (drawn && m_drawFrame)
         DrawBorder(dc, a, 4);
     // Only a paint of the whole window in its usual look counts as showing the frame.
@@ -176,14 +216,7 @@ void CLogoWnd::OnLButtonDown(UINT, CPoint)
     ::DeleteObject(grey);
     // The pressed look: the next stop repaints the usual one.
     m_shown = -1;
-    if (HBITMAP picture = m_frames[m_current % LOGO_FRAMES]) {
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(memory, picture);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, 0, a, a, memory, 0, 0, 47, 47, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-    }
+    Logo_drawPicture(dc, m_frames[m_current % LOGO_FRAMES], 0, 0, a, a);
     ::ReleaseDC(m_hWnd, dc);
     // Between two blocks of a transfer no call blocks, yet the click still
     // means the load: the copy loop ends at its next look at the flag.

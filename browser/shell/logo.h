@@ -23,7 +23,9 @@ public:
     // per LOGO_REPAINT_MS however often a transfer steps it.
     void NextFrame();
 
-    HBITMAP m_frames[LOGO_FRAMES] = {};
+    // The pictures as their resources hold them (packed DIBs, drawn as they
+    // are: a bitmap made of each would ask the display for its format).
+    const BITMAPINFO* m_frames[LOGO_FRAMES] = {};
     uint16_t m_current = 0;
     BOOL m_drawFrame = TRUE;
     // Repaints NextFrame has made; a timer's tick repaints whatever came before.
@@ -47,6 +49,12 @@ private:
 // Milliseconds between two repaints of the logo or of the status text
 // that a transfer asks for block by block.
 const double LOGO_REPAINT_MS = 50;
+// Draws `picture` (a packed DIB of 47 x 47 or fewer pixels) stretched to
+// the w x h rectangle at (x, y) of `dc`: TRUE when drawn.
+BOOL Logo_drawPicture(HDC dc, const BITMAPINFO* picture, int x, int y, int w, int h);
+// The packed DIB of bitmap resource `name` of `module`, or null when there
+// is none or it is not one this program can draw.
+const BITMAPINFO* Logo_loadPicture(HINSTANCE module, LPCSTR name);
 // A clock that moves while a process makes no server calls (GetTickCount
 // under Wine does not): milliseconds.
 double Shell_milliseconds();

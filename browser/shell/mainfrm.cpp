@@ -216,6 +216,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CFrameWnd::OnCreate(lpcs) == -1)
         return -1;
+    // Each bar made would lay out every bar before it again: the layout
+    // waits until all are made.
+    struct HeldLayout {
+        BOOL& held;
+        explicit HeldLayout(BOOL& flag) : held(flag) { held = TRUE; }
+        ~HeldLayout() { held = FALSE; }
+    } hold(m_bInRecalcLayout);
     LPCSTR file = Shell_settingsFile();
     m_toolbarStyle = (uint16_t)GetPrivateProfileIntA("Main", "Toolbar Style", 0, file);
 
@@ -261,6 +268,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     else
         browserOptions.flags &= ~OPT_LOGO_ANIMATION;
     m_audioDlg.CreateHidden(this);
+    m_bInRecalcLayout = FALSE;
     RecalcLayout();
     LayoutBars();
     return 0;
@@ -301,11 +309,11 @@ void CMainFrame::LayoutBars()
         if (m_urlBar.IsVisible())
             side += heightOf(m_urlBar.m_hWnd);
         for (HWND combo : {titleCombo, urlCombo})
-            ::MoveWindow(combo, label + 10, 4, width - side - label - 15, heightOf(combo) + 200, TRUE);
+            AfxPlaceWindow(combo, label + 10, 4, width - side - label - 15, heightOf(combo) + 200);
     }
     if (m_logo.m_hWnd) {
         int top = m_toolBar.IsVisible() ? heightOf(m_toolBar.m_hWnd) : 0;
-        m_logo.MoveWindow(width - side, top, side, side, TRUE);
+        AfxPlaceWindow(m_logo.m_hWnd, width - side, top, side, side);
     }
     HWND edit = m_searchBar.m_hWnd ? ::GetDlgItem(m_searchBar.m_hWnd, IDC_SEARCH_EDIT) : nullptr;
     HWND searchLabel = m_searchBar.m_hWnd ? ::GetDlgItem(m_searchBar.m_hWnd, IDC_SEARCH_LABEL) : nullptr;
@@ -314,8 +322,8 @@ void CMainFrame::LayoutBars()
         ::EnableWindow(button, TRUE);
         const int editHeight = heightOf(edit), buttonWidth = widthOf(button);
         const int d = (heightOf(m_searchBar.m_hWnd) - editHeight) / 2;
-        ::MoveWindow(edit, clientWidthOf(searchLabel) + 5, d, width - buttonWidth - label - 20, editHeight, TRUE);
-        ::MoveWindow(button, width - buttonWidth - 5, d, buttonWidth, editHeight, TRUE);
+        AfxPlaceWindow(edit, clientWidthOf(searchLabel) + 5, d, width - buttonWidth - label - 20, editHeight);
+        AfxPlaceWindow(button, width - buttonWidth - 5, d, buttonWidth, editHeight);
     }
 }
 

@@ -153,6 +153,19 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
     RecalcLayout();
 }
 
+BOOL AfxPlaceWindow(HWND child, int x, int y, int w, int h)
+{
+    RECT now;
+    if (::GetWindowRect(child, &now)) {
+        ::MapWindowPoints(nullptr, ::GetParent(child), (POINT*)&now, 2);
+        if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h)
+            return FALSE;
+    }
+    return ::MoveWindow(child, x, y, w, h, TRUE);
+}
+
+// The bars are laid out again after each one is made: only those whose
+// place changed move.
 void CFrameWnd::RecalcLayout(BOOL)
 {
     if (!m_hWnd || m_bInRecalcLayout)
@@ -166,17 +179,17 @@ void CFrameWnd::RecalcLayout(BOOL)
             continue;
         int h = bar->CalcFixedLayout(TRUE, TRUE).cy;
         if (bar->m_dwStyle & CBRS_ALIGN_BOTTOM) {
-            bar->MoveWindow(rest.left, rest.bottom - h, rest.Width(), h);
+            AfxPlaceWindow(bar->m_hWnd, rest.left, rest.bottom - h, rest.Width(), h);
             rest.bottom -= h;
         } else {
-            bar->MoveWindow(rest.left, rest.top, rest.Width(), h);
+            AfxPlaceWindow(bar->m_hWnd, rest.left, rest.top, rest.Width(), h);
             rest.top += h;
         }
         if (rest.bottom < rest.top)
             rest.bottom = rest.top;
     }
     if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
-        ::MoveWindow(pane, rest.left, rest.top, rest.Width(), rest.Height(), TRUE);
+        AfxPlaceWindow(pane, rest.left, rest.top, rest.Width(), rest.Height());
     m_bInRecalcLayout = FALSE;
 }
 

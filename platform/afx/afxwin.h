@@ -370,6 +370,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 // InitInstance fails.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 // Installs the creation hook that ties the next window made to pWnd.
+// Moves a child to (x, y, w, h) in its parent's client area unless it is
+// there already (a move is a server round trip under Wine): TRUE if moved.
+BOOL AfxPlaceWindow(HWND child, int x, int y, int w, int h);
 void AfxHookWindowCreate(CWnd* pWnd);
 BOOL AfxUnhookWindowCreate();
 

@@ -6,12 +6,14 @@
 #include "doccache.h"
 #include "history.h"
 #include "loadstate.h"
+#include "logo.h"
 #include "qorvdlres.h"
 #include "services.h"
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -243,6 +245,62 @@ TEST_F(Loads, AClickOnTheLogoEndsATrickleQuickly)
     EXPECT_TRUE(::IsWindowEnabled(frame->m_urlBar.m_hWnd));
     EXPECT_EQ(Shown(), "");
     EXPECT_TRUE(History().empty());
+}
+
+// Each picture of the logo, drawn at its own size, at the size the window
+// shows it and at the pressed size, has the pixels Windows gives the
+// picture's bitmap resource stretched the same way.
+TEST_F(Loads, TheLogoDrawsEachPictureAsItsBitmapLooks)
+{
+    ASSERT_TRUE(Start());
+    CRect client;
+    frame->m_logo.GetClientRect(&client);
+    ASSERT_GT(client.Height(), 6);
+    auto canvas = [](int side, void** bits) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = side;
+        info.bmiHeader.biHeight = -side;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        return ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+    };
+    HDC screen = ::GetDC(nullptr);
+    HDC target = ::CreateCompatibleDC(screen), source = ::CreateCompatibleDC(screen);
+    for (int side : {47, client.Height() - 6, client.Height()}) {
+        for (int n = 0; n < LOGO_FRAMES; ++n) {
+            SCOPED_TRACE("picture " + std::to_string(n + 1) + " at " + std::to_string(side));
+            void *expected = nullptr, *drawn = nullptr;
+            HBITMAP want = canvas(side, &expected), got = canvas(side, &drawn);
+            ASSERT_TRUE(want && got);
+            HBITMAP picture = ::LoadBitmapA(AfxGetResourceHandle(), ("ANIM_ICON" + std::to_string(n + 1)).c_str());
+            ASSERT_TRUE(picture);
+            HGDIOBJ oldTarget = ::SelectObject(target, want);
+            HGDIOBJ oldSource = ::SelectObject(source, picture);
+            ::SetStretchBltMode(target, COLORONCOLOR);
+            ::StretchBlt(target, 0, 0, side, side, source, 0, 0, 47, 47, SRCCOPY);
+            ::SelectObject(target, got);
+            EXPECT_TRUE(Logo_drawPicture(target, frame->m_logo.m_frames[n], 0, 0, side, side));
+            ::GdiFlush();
+            const auto* a = (const uint32_t*)expected;
+            const auto* b = (const uint32_t*)drawn;
+            size_t differ = 0, colours = 0;
+            for (int i = 0; i < side * side; ++i) {
+                differ += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+                colours += (a[i] & 0xFFFFFF) != (a[0] & 0xFFFFFF);
+            }
+            EXPECT_EQ(differ, 0u);
+            EXPECT_GT(colours, 0u) << "a picture of one colour";
+            ::SelectObject(source, oldSource);
+            ::SelectObject(target, oldTarget);
+            ::DeleteObject(picture);
+            ::DeleteObject(want);
+            ::DeleteObject(got);
+        }
+    }
+    ::DeleteDC(target);
+    ::DeleteDC(source);
+    ::ReleaseDC(nullptr, screen);
 }
 
 TEST_F(Loads, ClosingDuringATransferIsRefusedUntilCancelled)

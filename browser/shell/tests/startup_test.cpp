@@ -322,11 +322,16 @@ TEST_F(StartupTable, BarsFollowTheirKeys)
         EXPECT_EQ(frame->m_statusBar.IsWindowVisible() != FALSE, r.shown);
         EXPECT_EQ(frame->m_titleBar.IsWindowVisible() != FALSE, r.shown);
         EXPECT_EQ(frame->m_urlBar.IsWindowVisible() != FALSE, r.shown);
-        // The view begins below the visible bars.
+        // The view begins below the visible bars, or at the top of the frame.
         RECT bar, pane;
+        POINT top = {0, 0};
+        frame->ClientToScreen(&top);
         frame->m_toolBar.GetWindowRect(&bar);
         view->GetWindowRect(&pane);
-        EXPECT_EQ(pane.top >= bar.bottom, r.shown);
+        if (r.shown)
+            EXPECT_GE(pane.top, bar.bottom);
+        else
+            EXPECT_EQ(pane.top, top.y);
         Stop();
     }
 }
