@@ -19,6 +19,8 @@ BOOL CAudioControlDlg::CreateHidden(CWnd* frame)
 void CAudioControlDlg::ShowPlaying()
 {
     m_paused = FALSE;
+    if (!m_hWnd && m_frame && m_frame->m_hWnd)
+        CreateHidden(m_frame);
     if (!m_hWnd)
         return;
     SetDlgItemText(IDC_AUDIO_PAUSE, "Pause");

@@ -6,9 +6,11 @@
 class CAudioControlDlg : public CDialog {
 public:
     CAudioControlDlg();
-    // Made hidden with the frame.
+    // The frame the window belongs to; the window itself is made, hidden,
+    // when a clip first plays (every window made at start-up is a wait).
+    void SetFrame(CWnd* frame) { m_frame = frame; }
     BOOL CreateHidden(CWnd* frame);
-    // A clip has started: the window shows with "Pause".
+    // A clip has started: the window (made if need be) shows with "Pause".
     void ShowPlaying();
     void OnPause();
     // Stops the clip, frees it and hides the window; a Stop while one runs does nothing.
@@ -20,5 +22,6 @@ public:
 
 private:
     BOOL m_stopping = FALSE;
+    CWnd* m_frame = nullptr;
     DECLARE_MESSAGE_MAP()
 };

@@ -5,6 +5,7 @@
 #include "ws11.h"
 #include "app.h"
 #include "document.h"
+#include "hotlist.h"
 #include "hotlistmenu.h"
 #include "hotlistmgr.h"
 #include "mainfrm.h"
@@ -67,11 +68,25 @@ HotlistManagerHooks Browser_hotlistHooks()
 
 void CMainFrame::CreateHotlistManager()
 {
+    // The hotlists are read at once, for the menu bar; their window is made
+    // when it is first needed (every window made at start-up is a wait).
+    HotlistRegistry_loadSettings();
+}
+
+HotlistManagerDialog* CMainFrame::HotlistManager()
+{
+    if (m_hotlistManager || !m_hWnd)
+        return m_hotlistManager;
+    HWND focus = ::GetFocus();
     m_hotlistManager = new (std::nothrow) HotlistManagerDialog;
     if (m_hotlistManager && !m_hotlistManager->Create(this)) {
         delete m_hotlistManager;
         m_hotlistManager = nullptr;
     }
+    // The window is made hidden: the keys stay where the user had them.
+    if (focus && ::IsWindow(focus) && ::GetFocus() != focus)
+        ::SetFocus(focus);
+    return m_hotlistManager;
 }
 
 // The frame's end is the program's: the hotlists go with their window.
@@ -123,17 +138,20 @@ void CMainFrame::OnHotlistCommand(UINT id)
 
 void CMainFrame::OnHotlists()
 {
-    if (!m_hotlistManager)
+    HotlistManagerDialog* manager = HotlistManager();
+    if (!manager)
         return;
-    m_hotlistManager->ShowWindow(SW_SHOWNORMAL);
-    m_hotlistManager->BringWindowToTop();
+    manager->ShowWindow(SW_SHOWNORMAL);
+    manager->BringWindowToTop();
+    manager->m_list.SetFocus();
 }
 
 void CMainFrame::OnAddToHotlist()
 {
     CWinvindeDoc* doc = activeDocument();
-    if (m_hotlistManager && doc && doc->GetAddress() && *doc->GetAddress())
-        m_hotlistManager->HotlistManager_addEntry(FALSE, TRUE);
+    if (doc && doc->GetAddress() && *doc->GetAddress())
+        if (HotlistManagerDialog* manager = HotlistManager())
+            manager->HotlistManager_addEntry(FALSE, TRUE);
 }
 
 void CMainFrame::OnUpdateAddToHotlist(CCmdUI* pCmdUI)
@@ -144,6 +162,6 @@ void CMainFrame::OnUpdateAddToHotlist(CCmdUI* pCmdUI)
 
 void CMainFrame::OnMenuImport()
 {
-    MenuImportDialog dialog(m_hotlistManager, this);
+    MenuImportDialog dialog(HotlistManager(), this);
     dialog.DoModal();
 }

@@ -267,7 +267,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         browserOptions.flags |= OPT_LOGO_ANIMATION;
     else
         browserOptions.flags &= ~OPT_LOGO_ANIMATION;
-    m_audioDlg.CreateHidden(this);
+    m_audioDlg.SetFrame(this);
     m_bInRecalcLayout = FALSE;
     RecalcLayout();
     LayoutBars();

@@ -72,8 +72,10 @@ public:
     CStatusBar m_statusBar;
     CDialogBar m_titleBar;
     CDialogBar m_urlBar;
-    // The Hotlists window, made hidden with the frame; null when it could not be made.
+    // The Hotlists window once it has been needed; null before, or when it could not be made.
     HotlistManagerDialog* m_hotlistManager = nullptr;
+    // The Hotlists window, made hidden the first time it is asked for.
+    HotlistManagerDialog* HotlistManager();
     CLogoWnd m_logo;
     CSearchBar m_searchBar;
     BOOL m_kiosk = FALSE;

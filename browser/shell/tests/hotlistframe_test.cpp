@@ -40,8 +40,7 @@ TEST_F(Hotlists, AHotlistOnTheMenuBarLoadsItsEntriesAndTakesTheCurrentPage)
     qortest::WriteFile(hidden, "Hotlist\r\nHidden\r\n{\r\n}\r\n");
     ASSERT_TRUE(Start("", Ini("Hotlists", "Hotlist 0", hidden) + "Is Menu 0=no\r\nHotlist 1=" + favourites +
                               "\r\nIs Menu 1=yes\r\n"));
-    ASSERT_TRUE(frame->m_hotlistManager);
-    EXPECT_FALSE(frame->m_hotlistManager->IsWindowVisible());
+    EXPECT_FALSE(frame->m_hotlistManager && frame->m_hotlistManager->IsWindowVisible());
     EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "&Edit", "&Options", "&Navigate", "F&avourites", "&Help"}));
     HMENU popup = GetSubMenu(GetMenu(frame->m_hWnd), 4);
     ASSERT_EQ(GetMenuItemCount(popup), 2);

@@ -489,9 +489,10 @@ TEST_F(Commands, NoticeAndAudioControl)
     EXPECT_FALSE(texts[0].empty());
 
     CAudioControlDlg& audio = frame->m_audioDlg;
-    ASSERT_TRUE(::IsWindow(audio.m_hWnd));
-    EXPECT_FALSE(audio.IsWindowVisible());
+    EXPECT_FALSE(audio.m_hWnd && audio.IsWindowVisible());
     audio.ShowPlaying();
+    ASSERT_TRUE(::IsWindow(audio.m_hWnd));
+    EXPECT_EQ(::GetWindow(audio.m_hWnd, GW_OWNER), frame->m_hWnd);
     EXPECT_TRUE(audio.IsWindowVisible());
     audio.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AUDIO_PAUSE, BN_CLICKED));
     EXPECT_EQ(Control(audio.m_hWnd, IDC_AUDIO_PAUSE), "Resume");
