@@ -243,10 +243,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     UrlHistory_load(CWnd::SafeHwnd(TitleCombo()), CWnd::SafeHwnd(UrlCombo()));
     CreateHotlistManager();
 
-    if (!m_searchBar.Create(this, IDD_SEARCH_BAR, CBRS_BOTTOM, IDD_SEARCH_BAR))
-        return -1;
-    Ctl3dSubclassDlg(m_searchBar.m_hWnd, CTL3D_ALL);
-
     CRect client;
     GetClientRect(&client);
     if (!m_logo.Create(this, CRect(client.right - 32, 0, client.right, 32)))
@@ -422,6 +418,14 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 
 BOOL CMainFrame::ShowSearchBar(BOOL show)
 {
+    // The bar is made the first time a page asks for it: most never do, and
+    // every window made at start-up is a wait.
+    if (show && !m_searchBar.m_hWnd && m_hWnd) {
+        if (!m_searchBar.Create(this, IDD_SEARCH_BAR, CBRS_BOTTOM, IDD_SEARCH_BAR))
+            return FALSE;
+        Ctl3dSubclassDlg(m_searchBar.m_hWnd, CTL3D_ALL);
+        LayoutBars();
+    }
     return m_searchBar.Show(show);
 }
 

@@ -303,6 +303,43 @@ TEST_F(Loads, TheLogoDrawsEachPictureAsItsBitmapLooks)
     ::ReleaseDC(nullptr, screen);
 }
 
+// A searchable page brings the search bar, laid out above the status bar
+// across the frame; its words go to the page's address; a plain page takes
+// the bar away again.
+TEST_F(Loads, ASearchablePageShowsTheSearchBarAndSendsItsWords)
+{
+    std::string index = ServePage("index.html", "<TITLE>Index</TITLE><ISINDEX><P>Search me");
+    std::string plain = Page("plain.html", "Plain");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(frame->m_searchBar.m_hWnd && frame->m_searchBar.IsWindowVisible());
+    ASSERT_TRUE(Load(index));
+    HWND bar = frame->m_searchBar.m_hWnd;
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(::IsWindowVisible(bar));
+    RECT barRect, status, pane, edit, button, client;
+    ::GetWindowRect(bar, &barRect);
+    frame->m_statusBar.GetWindowRect(&status);
+    view->GetWindowRect(&pane);
+    ::GetWindowRect(::GetDlgItem(bar, IDC_SEARCH_EDIT), &edit);
+    ::GetWindowRect(::GetDlgItem(bar, IDC_SEARCH_BUTTON), &button);
+    frame->GetClientRect(&client);
+    EXPECT_LE(pane.bottom, barRect.top);
+    EXPECT_LE(barRect.bottom, status.top);
+    EXPECT_EQ(barRect.right - barRect.left, client.right);
+    EXPECT_GT(edit.right - edit.left, 0);
+    EXPECT_LE(edit.right, button.left);
+    EXPECT_LE(button.right, barRect.right);
+    EXPECT_GE(edit.top, barRect.top);
+    EXPECT_LE(edit.bottom, barRect.bottom);
+
+    ::SetDlgItemTextA(bar, IDC_SEARCH_EDIT, "two words");
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SEARCH_BUTTON, BN_CLICKED), (LPARAM)::GetDlgItem(bar, IDC_SEARCH_BUTTON));
+    EXPECT_EQ(Requests("http_files", Path(index) + "?two+words"), 1);
+
+    ASSERT_TRUE(Load(plain));
+    EXPECT_FALSE(::IsWindowVisible(bar));
+}
+
 TEST_F(Loads, ClosingDuringATransferIsRefusedUntilCancelled)
 {
     ASSERT_TRUE(Start());
