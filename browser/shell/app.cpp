@@ -151,7 +151,9 @@ BOOL CQorVindelApp::InitInstance()
     }
 
     frame->SetWindowText(title.c_str());
-    frame->DragAcceptFiles(TRUE);
+    // What the shell's DragAcceptFiles does, without loading the shell at start-up.
+    ::SetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
     Gopher_loadIcons();
     if (switches.kiosk) {
         CMainFrame::KioskNoticeShown = TRUE;
