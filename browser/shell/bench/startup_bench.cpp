@@ -140,7 +140,8 @@ int main()
     double startup = Best([&] { return Run(browser, page, settings, log, "page1mb.htm"); });
     double empty = Best([&] { return Run(dir + "\\emptyprog.exe", "", "", ""); });
     std::string why;
-    double w3m = bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why);
+    // The peer is timed as the browser is: the best of three runs.
+    double w3m = Best([&] { return bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why); });
     if (startup <= 0 || empty <= 0 || w3m <= 0) {
         std::printf("error: startup %.3f empty %.3f w3m %.3f %s\n", startup, empty, w3m, why.c_str());
         return 1;
