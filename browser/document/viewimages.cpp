@@ -7,6 +7,7 @@
 #include "doccache.h"
 #include "format.h"
 #include "gopher.h"
+#include "http.h"
 #include "hooks.h"
 #include "imagestreams.h"
 #include "loadmgr.h"
@@ -396,6 +397,11 @@ LRESULT CWinvindeView::OnLoadInlineImages(WPARAM, LPARAM lParam)
         if (cancelRequested || !element || !element->object)
             continue;
         CMyImage* image = (CMyImage*)element->object;
+        // The next picture's connection is opened while this one is fetched.
+        CHyperTextObj* next = doc->pendingImages.IsEmpty() ? nullptr : (CHyperTextObj*)doc->pendingImages.GetHead();
+        CMyImage* nextImage = next && next->kind == ELEMENT_IMAGE ? (CMyImage*)next->object : nullptr;
+        const BOOL autoload = (browserOptions.flags & OPT_INLINE_IMAGES) != 0;
+        Http_expectNext(autoload && nextImage && nextImage->source ? (LPCSTR)*nextImage->source : "");
         CDC* dc = GetDC();
         int result = InlineImage_fetch(element, this, dc);
         image->fetchResult = (uint16_t)result;
@@ -415,6 +421,7 @@ LRESULT CWinvindeView::OnLoadInlineImages(WPARAM, LPARAM lParam)
             Repaint();
         }
     }
+    Http_expectNext(nullptr);
     if (timer) {
         KillTimer(VIEW_REDRAW_TIMER);
         if (repaintPending)
