@@ -300,7 +300,11 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
 
     int result;
     g_looked = false;  // the first block always looks
+    // A socket's reads go through the socket layer, which looks at the
+    // queue itself while data flows and waits on it with the socket.
+    const bool layerLooks = !fileFlag && handle >= FORMAT_HANDLE_SOCKET;
     transferFailure = 0;
+    bodyComplete = 0;
     for (;;) {
         if (cancelRequested) {
             result = ACCESS_CANCELLED;
@@ -322,7 +326,12 @@ int Format_copyToStream(int handle, Stream* stream, int fileFlag)
             result = transferFailure;
             break;
         }
-        dispatchOne();
+        if (bodyComplete) {
+            result = ACCESS_LOADED;
+            break;
+        }
+        if (!layerLooks)
+            dispatchOne();
     }
     if (result != ACCESS_LOADED && g_hooks.logoStopAnimation)
         g_hooks.logoStopAnimation();

@@ -24,6 +24,12 @@ namespace {
 
 HttpHooks g_hooks;
 
+// The address of the load expected next (the next inline picture). A
+// server may drop a connection that brings no request for a while: one
+// opened ahead longer ago than this is not used.
+const DWORD kAheadFreshMs = 3000;
+std::string g_expected;
+
 enum { STATUS_LINE_LIMIT = 32767 };
 enum { READING_STATUS = 0, PASSING_ON = 1, NO_CHAIN = 2 };
 
@@ -284,6 +290,18 @@ void freeStreamer(Stream* stream)
 
 const StreamClass kStreamerClass = {"HTTPStreamer", freeStreamer, abortStreamer, putCharacter, putString, putBlock};
 
+// Opens the connection for the expected load while this one runs, when it
+// goes to the server of `logical` (the same proxy decision, so the same address).
+void openAhead(const std::string& expected, LPCSTR logical, const sockaddr_in& address)
+{
+    if (expected.empty() || !logical)
+        return;
+    std::string server = partOf(logical, URL_ACCESS | URL_HOST | URL_PUNCTUATION);
+    if (!server.empty() &&
+        Str_caseCompare(server.c_str(), partOf(expected.c_str(), URL_ACCESS | URL_HOST | URL_PUNCTUATION).c_str()) == 0)
+        ws11_openAhead((const sockaddr*)&address, sizeof address);
+}
+
 int16_t failWithSocketError(SOCKET s, LPCSTR text)
 {
     int error = ws11_WSAGetLastError();
@@ -299,6 +317,13 @@ int16_t failWithSocketError(SOCKET s, LPCSTR text)
 void Http_setHooks(const HttpHooks* hooks)
 {
     g_hooks = hooks ? *hooks : HttpHooks{};
+}
+
+void Http_expectNext(LPCSTR address)
+{
+    g_expected = address ? address : "";
+    if (!address)
+        ws11_dropAhead();
 }
 
 int Http_composeRequest(std::string& request, LPCSTR address, std::string& charge, int sinkFlag)
@@ -378,6 +403,9 @@ int Http_composeRequest(std::string& request, LPCSTR address, std::string& charg
 
 int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Stream* sink, int16_t, LPCSTR)
 {
+    // The expectation is for this load only.
+    std::string expected;
+    expected.swap(g_expected);
     if (!physical || !*physical)
         return HTTP_EMPTY_ADDRESS;
     std::string request, charge;
@@ -392,14 +420,22 @@ int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
     int16_t parsed = Net_parseInetAddress(&address, host.c_str());
     if (parsed < 0)
         return parsed;
-    SOCKET s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = ws11_takeAhead((const sockaddr*)&address, sizeof address, kAheadFreshMs);
+    // A cancel while it was being made ends this load.
+    if (s == INVALID_SOCKET && ws11_WSAGetLastError() != 0)
+        return (int16_t)-ws11_WSAGetLastError();
+    const bool ahead = s != INVALID_SOCKET;
+    if (!ahead)
+        s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return (int16_t)-ws11_WSAGetLastError();
 
     std::string hostOnly = host.substr(0, host.find(':'));
     Status_setText(("Connecting to HTTP server \"" + hostOnly + "\"...").c_str());
-    if (ws11_connect(s, (const sockaddr*)&address, sizeof address) != 0)
+    if (!ahead && ws11_connect(s, (const sockaddr*)&address, sizeof address) != 0)
         return failWithSocketError(s, "Unable to connect to server!");
+    // The next load's connection is made meanwhile.
+    openAhead(expected, anchor ? anchor->address : nullptr, address);
     Status_setText("Sending request...");
     if (ws11_send(s, request.data(), (int)request.size(), 0) == SOCKET_ERROR)
         return failWithSocketError(s, "Error sending request to server.");

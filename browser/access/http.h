@@ -29,4 +29,9 @@ int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
 // 0 with the whole request in `request`; -14 after a cancelled prompt or
 // dialog, HTTP_BAD_ADDRESS when the address carries a CR, LF or control byte.
 int Http_composeRequest(std::string& request, LPCSTR address, std::string& charge, int sinkFlag);
+// The address the next load will most likely ask for (the next inline
+// picture), or null. While the next request to the same server waits for
+// its reply, a connection for that one is opened ahead; it is used by the
+// next load to that server, or closed. Null also closes it.
+void Http_expectNext(LPCSTR address);
 Stream* HTTPStreamer_new(Presentation* presentation, Anchor* anchor, Stream* sink);

@@ -9,6 +9,7 @@ int16_t inlineImageMark;
 int32_t contentLength;
 char* redirectAddress;
 int16_t transferFailure;
+int16_t bodyComplete;
 FormatAtom* wantedFormat;
 int16_t requestMethod;
 char* postData;

@@ -17,6 +17,10 @@ extern char* redirectAddress;
 // status the load fails with; the copy loop then ends. Cleared when a
 // protocol load and when a copy starts.
 extern int16_t transferFailure;
+// Set by the MIME parser once the body its Content-Length declares has all
+// passed: the copy loop then ends without waiting for the server to close
+// (a server may keep the connection open after it). Cleared when a copy starts.
+extern int16_t bodyComplete;
 
 // Settings for the next request.
 extern FormatAtom* wantedFormat;  // null: "www/present"

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct MIMEParser {
     StreamClass targetCalls;
     FormatAtom* wanted;
     int32_t length;
+    int32_t passed;  // body bytes handed on
     MimeHeaderField* current;
     std::vector<MimeHeaderField*> fields;
 };
@@ -107,6 +109,34 @@ void endHeader(MIMEParser* me)
     me->targetCalls = *me->target->isa;
     transferState.byteCount = 0;
     me->state = IN_BODY;
+    if (me->length == 0)
+        bodyComplete = 1;
+}
+
+// How many of `count` bytes still belong to the body: a Content-Length is
+// the body's length, and what a server sends beyond it is no part of it.
+int bodyShare(MIMEParser* me, int count)
+{
+    if (me->length < 0)
+        return count;
+    int32_t room = me->length - me->passed;
+    int share = count < room ? count : (int)room;
+    me->passed += share;
+    if (me->passed >= me->length)
+        bodyComplete = 1;
+    return share;
+}
+
+void passString(MIMEParser* me, LPCSTR text)
+{
+    size_t length = std::strlen(text);
+    int share = bodyShare(me, length < INT32_MAX ? (int)length : INT32_MAX);
+    if (!me->targetCalls.put_string || share <= 0)
+        return;
+    if ((size_t)share == length)
+        me->targetCalls.put_string(me->target, text);
+    else
+        me->targetCalls.put_string(me->target, std::string(text, (size_t)share).c_str());
 }
 
 void putCharacter(Stream* stream, int character)
@@ -164,7 +194,7 @@ void putCharacter(Stream* stream, int character)
             me->current->value += (char)character;
         return;
     case IN_BODY:
-        if (me->targetCalls.put_character)
+        if (bodyShare(me, 1) == 1 && me->targetCalls.put_character)
             me->targetCalls.put_character(me->target, character);
         return;
     default:
@@ -178,8 +208,7 @@ void putString(Stream* stream, LPCSTR text)
     if (!text)
         return;
     if (me->state == IN_BODY) {
-        if (me->targetCalls.put_string)
-            me->targetCalls.put_string(me->target, text);
+        passString(me, text);
         return;
     }
     if (me->state == DISCARDING)
@@ -188,8 +217,7 @@ void putString(Stream* stream, LPCSTR text)
         putCharacter(stream, (unsigned char)*p);
         // The rest of the text may be body: hand it on whole.
         if (me->state == IN_BODY && p[1]) {
-            if (me->targetCalls.put_string)
-                me->targetCalls.put_string(me->target, p + 1);
+            passString(me, p + 1);
             return;
         }
     }
@@ -202,8 +230,9 @@ void putBlock(Stream* stream, const char* bytes, int length)
         return;
     for (int i = 0; i < length; ++i) {
         if (me->state == IN_BODY) {
-            if (me->targetCalls.put_block)
-                me->targetCalls.put_block(me->target, bytes + i, length - i);
+            int share = bodyShare(me, length - i);
+            if (share > 0 && me->targetCalls.put_block)
+                me->targetCalls.put_block(me->target, bytes + i, share);
             return;
         }
         putCharacter(stream, (unsigned char)bytes[i]);

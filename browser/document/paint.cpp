@@ -130,19 +130,31 @@ void CWinvindeView::PaintPicture(CDC* dc, HitRegionList* anchors, HitRegionList*
     CDC memory;
     HGDIOBJ firstBitmap = nullptr;
     CBitmap* placeholder = nullptr;
+    CDC* source = &memory;
     if (isDib) {
         SelectPicturePalette(dc, image->palette);
-    } else {
-        memory.CreateCompatibleDC(dc);
-        if (image->bitmap && image->bitmapKind != 1) {
+    } else if (image->bitmap && image->bitmapKind != 1) {
+        SelectPicturePalette(dc, image->palette);
+        // On a window its rows are drawn; the bitmap goes through a memory DC elsewhere.
+        if (!InlineImage_drawRows(dc, x + 4, y + 4, image)) {
+            memory.CreateCompatibleDC(dc);
             if (image->palette && image->palette->m_hObject) {
                 ::SelectPalette(memory.m_hDC, (HPALETTE)image->palette->m_hObject, FALSE);
                 ::RealizePalette(memory.m_hDC);
             }
             firstBitmap = ::SelectObject(memory.m_hDC, image->bitmap);
-            SelectPicturePalette(dc, image->palette);
+        }
+    } else {
+        placeholder = Placeholder(image->hasBitmap || !pending_.m_hObject);
+        CDC& held = placeholder == &broken_ ? brokenDC_ : pendingDC_;
+        if (!held.m_hDC && placeholder->m_hObject && ::WindowFromDC(dc->m_hDC) && held.CreateCompatibleDC(dc) &&
+            !::SelectObject(held.m_hDC, placeholder->m_hObject))
+            held.DeleteDC();
+        if (held.m_hDC) {
+            // Kept selected there, it cannot be selected into another DC (a printer's).
+            source = &held;
         } else {
-            placeholder = Placeholder(image->hasBitmap || !pending_.m_hObject);
+            memory.CreateCompatibleDC(dc);
             if (placeholder->m_hObject)
                 firstBitmap = ::SelectObject(memory.m_hDC, placeholder->m_hObject);
         }
@@ -166,14 +178,14 @@ void CWinvindeView::PaintPicture(CDC* dc, HitRegionList* anchors, HitRegionList*
     if (isDib) {
         Dib_draw(dc, x + 4, y + 4, (HGLOBAL)image->bitmap, image->palette);
     } else if (placeholder) {
-        if (firstBitmap) {
+        if (firstBitmap || source != &memory) {
             CSize size = PlaceholderSize();
             if (placeholder == &broken_) {
                 BITMAP info;
                 if (broken_.GetBitmap(&info))
                     size = CSize(info.bmWidth, info.bmHeight);
             }
-            dc->BitBlt(x + 4, y + 4, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
+            dc->BitBlt(x + 4, y + 4, size.cx, size.cy, source, 0, 0, SRCCOPY);
         }
     } else if (firstBitmap) {
         dc->BitBlt(x + 4, y + 4, image->width, image->height, &memory, 0, 0, SRCCOPY);

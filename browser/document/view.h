@@ -35,6 +35,12 @@ int InlineImage_reuse(CHyperTextObj* firstElement, CMyImage* image);
 // `ignoreCase`), told without the system's compare for plain ASCII text:
 // a layout compares every picture with every other.
 BOOL InlineImage_sameSource(LPCSTR a, LPCSTR b, BOOL ignoreCase);
+// Draws a GIF or XBM picture from the rows its bitmap was made of, as that
+// bitmap shows them, at (x, y) of a window's DC: FALSE when it has no such
+// rows or `dc` is no window's. Selecting a bitmap into a DC asks the
+// display for its depth under Wine (three server round trips per picture
+// and paint); drawing the rows asks nothing.
+BOOL InlineImage_drawRows(CDC* dc, int x, int y, CMyImage* image);
 // A DOS 8.3 name for saving the document of `url`; n > 0 makes it the n-th
 // variant (base cut shorter, n appended).
 CString NewsUrl_localFile(CString url, int16_t n);
@@ -208,6 +214,11 @@ private:
 
     CBitmap broken_;
     CBitmap pending_;
+    // Each placeholder kept selected in a memory DC of the screen (made at
+    // its first paint, gone before the bitmaps): a bitmap selected anew asks
+    // the display for its depth under Wine, three server round trips each.
+    CDC brokenDC_;
+    CDC pendingDC_;
     CSize placeholderSize_ = CSize(32, 45);
     HICON bullets_[3] = {};
     BOOL drawing_ = FALSE;          // OnDraw is running

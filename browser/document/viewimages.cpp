@@ -7,6 +7,7 @@
 #include "doccache.h"
 #include "format.h"
 #include "gopher.h"
+#include "http.h"
 #include "hooks.h"
 #include "imagestreams.h"
 #include "loadmgr.h"
@@ -76,12 +77,10 @@ HDC formatDC(HDC dc)
     return memory && window ? memory : dc;
 }
 
-// A device bitmap from bottom-up rows: 8 bits coloured by `entries`, or 1
-// bit in grey and black.
-HBITMAP rowsToBitmap(CDC* dc, int width, int height, const void* bits, const PALETTEENTRY* entries)
+// The header of bottom-up rows: 8 bits coloured by `entries`, or 1 bit in
+// grey and black; `info` has room for 256 colours.
+void rowsInfo(BITMAPINFO* info, int width, int height, const PALETTEENTRY* entries)
 {
-    std::vector<BYTE> memory(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-    BITMAPINFO* info = (BITMAPINFO*)memory.data();
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info->bmiHeader.biHeight = height;
     info->bmiHeader.biPlanes = 1;
@@ -99,6 +98,15 @@ HBITMAP rowsToBitmap(CDC* dc, int width, int height, const void* bits, const PAL
         info->bmiColors[0] = RGBQUAD{192, 192, 192, 0};
         info->bmiColors[1] = RGBQUAD{0, 0, 0, 0};
     }
+}
+
+// A device bitmap from bottom-up rows: 8 bits coloured by `entries`, or 1
+// bit in grey and black.
+HBITMAP rowsToBitmap(CDC* dc, int width, int height, const void* bits, const PALETTEENTRY* entries)
+{
+    std::vector<BYTE> memory(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    BITMAPINFO* info = (BITMAPINFO*)memory.data();
+    rowsInfo(info, width, height, entries);
     if (!bits || !dc || !dc->m_hDC)
         return nullptr;
     HDC target = formatDC(dc->m_hDC);
@@ -240,6 +248,24 @@ unsigned char lowerAscii(unsigned char c)
 }
 
 } // namespace
+
+BOOL InlineImage_drawRows(CDC* dc, int x, int y, CMyImage* image)
+{
+    if (!dc || !dc->m_hDC || !image || !image->bitmap || !image->bits || image->bitmapKind == 1 ||
+        !::WindowFromDC(dc->m_hDC))
+        return FALSE;
+    const BOOL eight = image->bitmapKind == 0;
+    PALETTEENTRY entries[256] = {};
+    if (image->bitsSize < rowsSize(image->width, image->height, eight ? 8 : 1) ||
+        (eight && (!image->palette || !image->palette->m_hObject ||
+                   image->palette->GetPaletteEntries(0, 256, entries) == 0)))
+        return FALSE;
+    std::vector<BYTE> memory(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    BITMAPINFO* info = (BITMAPINFO*)memory.data();
+    rowsInfo(info, image->width, image->height, eight ? entries : nullptr);
+    return ::SetDIBitsToDevice(dc->m_hDC, x, y, image->width, image->height, 0, 0, 0, image->height, image->bits,
+                               info, DIB_RGB_COLORS) == image->height;
+}
 
 BOOL InlineImage_sameSource(LPCSTR a, LPCSTR b, BOOL ignoreCase)
 {
@@ -396,6 +422,11 @@ LRESULT CWinvindeView::OnLoadInlineImages(WPARAM, LPARAM lParam)
         if (cancelRequested || !element || !element->object)
             continue;
         CMyImage* image = (CMyImage*)element->object;
+        // The next picture's connection is opened while this one is fetched.
+        CHyperTextObj* next = doc->pendingImages.IsEmpty() ? nullptr : (CHyperTextObj*)doc->pendingImages.GetHead();
+        CMyImage* nextImage = next && next->kind == ELEMENT_IMAGE ? (CMyImage*)next->object : nullptr;
+        const BOOL autoload = (browserOptions.flags & OPT_INLINE_IMAGES) != 0;
+        Http_expectNext(autoload && nextImage && nextImage->source ? (LPCSTR)*nextImage->source : "");
         CDC* dc = GetDC();
         int result = InlineImage_fetch(element, this, dc);
         image->fetchResult = (uint16_t)result;
@@ -415,6 +446,7 @@ LRESULT CWinvindeView::OnLoadInlineImages(WPARAM, LPARAM lParam)
             Repaint();
         }
     }
+    Http_expectNext(nullptr);
     if (timer) {
         KillTimer(VIEW_REDRAW_TIMER);
         if (repaintPending)

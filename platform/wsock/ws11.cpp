@@ -79,6 +79,7 @@ struct ThreadState {
     DWORD lastPump = 0;
     FARPROC hook = nullptr;
     HostStore* host = nullptr;
+    bool noQueue = false; // a thread of the layer's own: no messages to wait for
 };
 
 thread_local ThreadState t;
@@ -164,6 +165,11 @@ int WaitFor(HANDLE handle, ULONGLONG deadline)
     // (MWMO_INPUTAVAILABLE) and sees a signalled handle first, so it needs no
     // look at the handle or the queue before it: each is a round trip to the
     // Wine server, and a request and its reply pay them on every line.
+    if (t.noQueue) {
+        ULONGLONG now = GetTickCount64();
+        DWORD r = WaitForSingleObject(handle, now >= deadline ? 0 : (DWORD)(deadline - now));
+        return r == WAIT_OBJECT_0 ? 0 : r == WAIT_TIMEOUT ? WSAETIMEDOUT : WSAENETDOWN;
+    }
     bool pump = t.hook != nullptr;
     if (pump && WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
         return 0;
@@ -179,8 +185,11 @@ int WaitFor(HANDLE handle, ULONGLONG deadline)
         // A hook may leave messages it does not want: wait only for new ones then.
         DWORD r = MsgWaitForMultipleObjectsEx(1, &handle, (DWORD)(deadline - now), QS_ALLINPUT,
                                               t.hook ? 0 : MWMO_INPUTAVAILABLE);
-        if (r == WAIT_OBJECT_0)
+        if (r == WAIT_OBJECT_0) {
+            // The wait looked at the queue too: the data it woke for need not look again this tick.
+            t.lastPump = GetTickCount();
             return 0;
+        }
         if (r == WAIT_TIMEOUT)
             return WSAETIMEDOUT;
         if (r != WAIT_OBJECT_0 + 1)
@@ -390,6 +399,88 @@ int RecvDirect(Conn* c, char* buf, int len, int flags)
     }
 }
 
+// The connection opened ahead. The thread that makes it owns the fields
+// below `state` while it is AHEAD_MAKING or AHEAD_DISCARD (closed by the
+// thread once made); the caller's thread owns them otherwise. The thread is
+// made once and waits for the next request.
+enum { AHEAD_NONE, AHEAD_MAKING, AHEAD_DISCARD, AHEAD_MADE };
+struct AheadConnection {
+    std::atomic<int> state{AHEAD_NONE};
+    sockaddr_storage address{};
+    int length = 0;
+    SOCKET s = INVALID_SOCKET;
+    int error = 0;
+    ULONGLONG made = 0;
+    HANDLE start = nullptr; // the caller's request
+    HANDLE done = nullptr;  // the thread's answer
+    HANDLE thread = nullptr;
+    // Set by ws11_WSACleanup: the thread closes the socket it keeps made
+    // for the next request and makes no other until the next request.
+    std::atomic<bool> idle{false};
+};
+AheadConnection g_ahead; // used from the caller's thread only, apart from the maker
+
+// Also from inside a blocking call of the caller's thread (ws11_takeAhead).
+void CloseAheadSocket()
+{
+    if (g_ahead.s != INVALID_SOCKET) {
+        Forget(g_ahead.s);
+        ::closesocket(g_ahead.s);
+    }
+    g_ahead.s = INVALID_SOCKET;
+}
+
+DWORD WINAPI AheadThread(void*)
+{
+    t.noQueue = true;
+    // The socket for the next request is made while none is asked for.
+    SOCKET next = INVALID_SOCKET;
+    for (;;) {
+        if (next == INVALID_SOCKET && !g_ahead.idle.load())
+            next = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (WaitForSingleObject(g_ahead.start, INFINITE) != WAIT_OBJECT_0)
+            return 0;
+        if (g_ahead.idle.load()) {
+            if (next != INVALID_SOCKET)
+                ws11_closesocket(next);
+            next = INVALID_SOCKET;
+            SetEvent(g_ahead.done);
+            continue;
+        }
+        int asked = g_ahead.state.load(std::memory_order_acquire);
+        if (asked == AHEAD_DISCARD) {
+            // Dropped before it was begun.
+            g_ahead.state.store(AHEAD_NONE, std::memory_order_release);
+            SetEvent(g_ahead.done);
+            continue;
+        }
+        if (asked != AHEAD_MAKING)
+            continue;
+        SOCKET s = next;
+        next = INVALID_SOCKET;
+        if (s == INVALID_SOCKET || g_ahead.address.ss_family != AF_INET) {
+            if (s != INVALID_SOCKET)
+                ws11_closesocket(s);
+            s = ws11_socket(g_ahead.address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+        }
+        int error = s == INVALID_SOCKET ? WSAGetLastError() : 0;
+        if (!error && ws11_connect(s, (const sockaddr*)&g_ahead.address, g_ahead.length) != 0) {
+            error = WSAGetLastError();
+            ws11_closesocket(s);
+            s = INVALID_SOCKET;
+        }
+        g_ahead.s = s;
+        g_ahead.error = error ? error : (s == INVALID_SOCKET ? WSAENOTSOCK : 0);
+        g_ahead.made = GetTickCount64();
+        int making = AHEAD_MAKING;
+        if (!g_ahead.state.compare_exchange_strong(making, AHEAD_MADE, std::memory_order_acq_rel)) {
+            CloseAheadSocket();
+            g_ahead.state.store(AHEAD_NONE, std::memory_order_release);
+        }
+        SetEvent(g_ahead.done);
+    }
+}
+
 // A name lookup on a worker thread; whoever lets go last frees it.
 struct Lookup {
     std::atomic<int> refs{2};
@@ -513,6 +604,15 @@ int ws11_WSACleanup(void)
 {
     if (t.blocking)
         return Fail(WSAEINPROGRESS);
+    ws11_dropAhead();
+    // A connect still under way ends soon on its own; it is not waited for long.
+    for (int i = 0; i < 20 && g_ahead.state.load(std::memory_order_acquire) == AHEAD_DISCARD; ++i)
+        WaitForSingleObject(g_ahead.done, 100);
+    if (g_ahead.thread && !g_ahead.idle.exchange(true)) {
+        ResetEvent(g_ahead.done);
+        SetEvent(g_ahead.start);
+        WaitForSingleObject(g_ahead.done, 2000);
+    }
     return WSACleanup();
 }
 
@@ -625,6 +725,91 @@ int ws11_connect(SOCKET s, const sockaddr* name, int namelen)
             c->readArmed = !(events.lNetworkEvents & FD_READ);
             return 0;
         }
+    }
+}
+
+int ws11_openAhead(const sockaddr* name, int namelen)
+{
+    if (!name || namelen <= 0 || namelen > (int)sizeof(sockaddr_storage))
+        return Fail(WSAEFAULT);
+    int state = g_ahead.state.load(std::memory_order_acquire);
+    if (state == AHEAD_MAKING || state == AHEAD_DISCARD)
+        return Fail(WSAEALREADY);
+    if (state == AHEAD_MADE) {
+        // One made to this address is the one wanted.
+        if (g_ahead.length == namelen && std::memcmp(&g_ahead.address, name, (size_t)namelen) == 0 &&
+            g_ahead.s != INVALID_SOCKET)
+            return 0;
+        ws11_dropAhead();
+    }
+    if (!g_ahead.thread) {
+        if (!g_ahead.start)
+            g_ahead.start = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (!g_ahead.done)
+            g_ahead.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (g_ahead.start && g_ahead.done)
+            g_ahead.thread = CreateThread(nullptr, 64 * 1024, AheadThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                          nullptr);
+        if (!g_ahead.thread)
+            return Fail(WSAENOBUFS);
+    }
+    std::memcpy(&g_ahead.address, name, (size_t)namelen);
+    g_ahead.length = namelen;
+    g_ahead.idle.store(false);
+    g_ahead.s = INVALID_SOCKET;
+    g_ahead.error = 0;
+    g_ahead.state.store(AHEAD_MAKING, std::memory_order_release);
+    SetEvent(g_ahead.start);
+    return 0;
+}
+
+SOCKET ws11_takeAhead(const sockaddr* name, int namelen, DWORD maxAgeMs)
+{
+    Call call;
+    if (!call.ok)
+        return INVALID_SOCKET;
+    WSASetLastError(0);
+    int state = g_ahead.state.load(std::memory_order_acquire);
+    if (state == AHEAD_NONE || state == AHEAD_DISCARD)
+        return INVALID_SOCKET;
+    if (!name || g_ahead.length != namelen || std::memcmp(&g_ahead.address, name, (size_t)namelen) != 0) {
+        ws11_dropAhead();
+        WSASetLastError(0);
+        return INVALID_SOCKET;
+    }
+    ULONGLONG deadline = Deadline();
+    while (g_ahead.state.load(std::memory_order_acquire) == AHEAD_MAKING) {
+        if (int error = WaitFor(g_ahead.done, deadline)) {
+            // Cancelled or too slow: the connection is closed once made.
+            ws11_dropAhead();
+            WSASetLastError(error);
+            return INVALID_SOCKET;
+        }
+    }
+    // A handler run meanwhile may have dropped it.
+    if (g_ahead.state.load(std::memory_order_acquire) != AHEAD_MADE) {
+        WSASetLastError(0);
+        return INVALID_SOCKET;
+    }
+    SOCKET s = g_ahead.s;
+    const bool fresh = s != INVALID_SOCKET && GetTickCount64() - g_ahead.made <= maxAgeMs;
+    if (!fresh)
+        CloseAheadSocket();
+    g_ahead.s = INVALID_SOCKET;
+    g_ahead.state.store(AHEAD_NONE, std::memory_order_release);
+    WSASetLastError(0);
+    return fresh ? s : INVALID_SOCKET;
+}
+
+void ws11_dropAhead(void)
+{
+    int state = AHEAD_MAKING;
+    // Under way: the thread closes it once made.
+    if (g_ahead.state.compare_exchange_strong(state, AHEAD_DISCARD, std::memory_order_acq_rel))
+        return;
+    if (state == AHEAD_MADE) {
+        CloseAheadSocket();
+        g_ahead.state.store(AHEAD_NONE, std::memory_order_release);
     }
 }
 

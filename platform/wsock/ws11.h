@@ -56,6 +56,20 @@ int ws11_ioctlsocket(SOCKET s, long cmd, u_long* argp);
 // The result lives in storage of the calling thread until its next lookup.
 struct hostent* ws11_gethostbyname(const char* name);
 
+// A connection opened ahead, for one wanted next: ws11_openAhead starts a
+// TCP connect to `name` on a thread of the layer's own and returns at once
+// (0, or an error when none can be started: one is already under way, or
+// the thread cannot be had). ws11_takeAhead gives that connection when it
+// goes to the same address and was made at most `maxAgeMs` ago, waiting for
+// the connect to end (a blocking call: messages are dispatched meanwhile, a
+// cancel ends it with WSAEINTR); INVALID_SOCKET otherwise, with error 0 when
+// there was none to take, so the caller connects as usual. A connection not
+// taken is closed by ws11_dropAhead, by the next ws11_openAhead to another
+// address and by ws11_WSACleanup. At most one is open ahead at a time.
+int ws11_openAhead(const struct sockaddr* name, int namelen);
+SOCKET ws11_takeAhead(const struct sockaddr* name, int namelen, DWORD maxAgeMs);
+void ws11_dropAhead(void);
+
 // The layer's upper bound for one wait, in ms (0 restores the default of
 // 60 s); returns the previous value.
 DWORD ws11_SetTimeout(DWORD ms);

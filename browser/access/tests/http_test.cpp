@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -342,6 +345,154 @@ TEST_F(Http, UnauthorizedWithoutChallengeShowsTheReply)
     EXPECT_EQ(Load(Base("http_cases") + "/nochallenge", sink), 1);
     EXPECT_EQ(sink.data, "no challenge here");
     EXPECT_TRUE(g_prompts.empty());
+}
+
+// A web server in the test that notes what each connection brings, in
+// the order the connections came: "GET /path" or "(closed)" for one that
+// ended without a request. Each reply declares its length and the server
+// keeps the connection open after it for `holdMs`.
+class NotingServer {
+public:
+    explicit NotingServer(DWORD holdMs) : hold(holdMs)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = inet_addr("127.0.0.1");
+        int length = sizeof at;
+        bind(listener, (sockaddr*)&at, sizeof at);
+        listen(listener, 8);
+        getsockname(listener, (sockaddr*)&at, &length);
+        port = ntohs(at.sin_port);
+        acceptor = std::thread([this] { Accept(); });
+    }
+    ~NotingServer()
+    {
+        stop = true;
+        closesocket(listener);
+        acceptor.join();
+        for (std::thread& t : handlers)
+            t.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    // What each connection brought, once every one of them has ended or made its request.
+    std::vector<std::string> Seen(size_t atLeast)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (seen.size() >= atLeast && pending == 0)
+                    return seen;
+            }
+            Sleep(10);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+    size_t Connections()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size();
+    }
+    // Whether a connection is open that brought nothing yet.
+    bool Idle()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pending > 0;
+    }
+
+private:
+    void Accept()
+    {
+        for (;;) {
+            SOCKET peer = accept(listener, nullptr, nullptr);
+            if (peer == INVALID_SOCKET)
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            size_t slot = seen.size();
+            seen.push_back("");
+            ++pending;
+            handlers.emplace_back([this, peer, slot] { Serve(peer, slot); });
+        }
+    }
+    void Serve(SOCKET peer, size_t slot)
+    {
+        std::string request;
+        char buf[512];
+        int n;
+        while (request.find("\r\n\r\n") == std::string::npos && (n = recv(peer, buf, sizeof buf, 0)) > 0)
+            request.append(buf, n);
+        std::string line = request.substr(0, request.find(" HTTP/"));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen[slot] = line.empty() ? "(closed)" : line;
+            --pending;
+        }
+        if (!line.empty()) {
+            std::string body = "page " + line.substr(line.find('/'));
+            std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body + "and what no length declares";
+            send(peer, reply.data(), (int)reply.size(), 0);
+            for (DWORD waited = 0; waited < hold && !stop; waited += 10)
+                Sleep(10);
+        }
+        closesocket(peer);
+    }
+
+    DWORD hold;
+    SOCKET listener;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::thread acceptor;
+    std::vector<std::thread> handlers;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    int pending = 0;
+};
+
+TEST_F(Http, AReplyEndsAtItsDeclaredLengthThoughTheServerKeepsTheConnection)
+{
+    NotingServer server(30000);
+    Recording sink;
+    DWORD start = GetTickCount();
+    EXPECT_EQ(Load(server.Base() + "/kept.txt", sink), 1);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_EQ(sink.data, "page /kept.txt");
+    EXPECT_EQ(server.Seen(1), std::vector<std::string>{"GET /kept.txt"});
+}
+
+TEST_F(Http, TheLoadExpectedNextGetsTheConnectionOpenedForItAndNoneIsLeftOpen)
+{
+    NotingServer server(0), other(0);
+    const std::string base = server.Base();
+    struct Step {
+        const char* path;
+        std::string next;  // the load expected after this one ("" none, "drop" none and close)
+    };
+    const Step steps[] = {
+        {"/a.gif", base + "/b.gif"},
+        {"/b.gif", base + "/c.gif"},
+        {"/c.gif", ""},                    // no expectation: nothing opened ahead
+        {"/d.gif", other.Base() + "/x"},   // another server: nothing opened ahead either
+        {"/e.gif", base + "/never.gif"},   // expected, never loaded: closed when the fetches end
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.path);
+        Recording sink;
+        Http_expectNext(step.next.c_str());
+        EXPECT_EQ(Load(base + step.path, sink), 1);
+        EXPECT_EQ(sink.data, std::string("page ") + step.path);
+    }
+    // The one opened for the load that never came is closed when the fetches end.
+    EXPECT_TRUE(qortest::PumpUntil([&] { return server.Connections() == 6; }, 5000));
+    EXPECT_TRUE(server.Idle());
+    Http_expectNext(nullptr);
+    // Every connection brought exactly the request it was opened for, in order.
+    const std::vector<std::string> want = {"GET /a.gif", "GET /b.gif", "GET /c.gif", "GET /d.gif", "GET /e.gif",
+                                           "(closed)"};
+    EXPECT_EQ(server.Seen(want.size()), want);
+    EXPECT_FALSE(server.Idle());
+    EXPECT_EQ(other.Seen(0), std::vector<std::string>{});
 }
 
 TEST_F(Http, OldServersAndSimpleRequests)

@@ -62,7 +62,9 @@ protected:
         Anchor* anchor = Anchor_findOrCreate("http://mime.test/dir/page");
         Stream* parser = Format_streamStack(Atom_for("www/mime"), Atom_for("www/present"), sink, anchor);
         ASSERT_NE(parser, nullptr);
-        for (size_t at = 0; at < reply.size(); at += step)
+        if (step == 0)
+            parser->isa->put_string(parser, reply.c_str());
+        for (size_t at = 0; step && at < reply.size(); at += step)
             parser->isa->put_block(parser, reply.data() + at, (int)std::min(step, reply.size() - at));
         parser->isa->abort(parser);
         parser->isa->free(parser);
@@ -79,21 +81,31 @@ TEST_F(MimeParser, HeaderFieldsTakeEffect)
         const char* body;
         long length;
         const char* location;
+        bool complete;  // the declared body has all passed: the copy may end
     } cases[] = {
-        {"crlf", "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nhello", "text/html", "hello", 5, nullptr},
-        {"lf only", "Content-Type: text/html\nContent-Length: 5\n\nhello", "text/html", "hello", 5, nullptr},
-        {"charset dropped", "Content-type: text/html; charset=iso-8859-1\r\n\r\n<p>x", "text/html", "<p>x", 0, nullptr},
-        {"no type is plain text", "Server: t\r\n\r\nplain", "text/plain", "plain", 0, nullptr},
-        {"names are case-blind", "CONTENT-TYPE:text/html\r\nLOCATION: /a\r\n\r\nb", "text/html", "b", 0, "/a"},
-        {"bad length ignored", "Content-Length: -5\r\n\r\nx", "text/plain", "x", 0, nullptr},
-        {"last Location wins", "Location: /first\r\nURI: /second\r\n\r\n", "text/plain", "", 0, "/second"},
-        {"body keeps its line ends", "\r\nline one\r\nline two\n", "text/plain", "line one\r\nline two\n", 0, nullptr},
+        {"crlf", "Content-Type: text/html\r\nContent-Length: 5\r\n\r\nhello", "text/html", "hello", 5, nullptr, true},
+        {"lf only", "Content-Type: text/html\nContent-Length: 5\n\nhello", "text/html", "hello", 5, nullptr, true},
+        {"charset dropped", "Content-type: text/html; charset=iso-8859-1\r\n\r\n<p>x", "text/html", "<p>x", 0, nullptr,
+         false},
+        {"no type is plain text", "Server: t\r\n\r\nplain", "text/plain", "plain", 0, nullptr, false},
+        {"names are case-blind", "CONTENT-TYPE:text/html\r\nLOCATION: /a\r\n\r\nb", "text/html", "b", 0, "/a", false},
+        {"bad length ignored", "Content-Length: -5\r\n\r\nx", "text/plain", "x", 0, nullptr, false},
+        {"last Location wins", "Location: /first\r\nURI: /second\r\n\r\n", "text/plain", "", 0, "/second", false},
+        {"body keeps its line ends", "\r\nline one\r\nline two\n", "text/plain", "line one\r\nline two\n", 0, nullptr,
+         false},
+        {"what follows the declared body is cut", "Content-Length: 5\r\n\r\nhelloEXTRA", "text/plain", "hello", 5,
+         nullptr, true},
+        {"a body shorter than declared waits for the end", "Content-Length: 9\r\n\r\nhello", "text/plain", "hello", 9,
+         nullptr, false},
+        {"an empty body is complete at once", "Content-Length: 0\r\n\r\nx", "text/plain", "", 0, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (size_t step : {size_t(1), size_t(3), size_t(1000)}) {
+        // Step 0: the whole reply as one string.
+        for (size_t step : {size_t(0), size_t(1), size_t(3), size_t(1000)}) {
             body = Recording{};
             contentLength = 0;
+            bodyComplete = 0;
             winmem_free(redirectAddress);
             redirectAddress = nullptr;
             g_chosenBy.clear();
@@ -104,6 +116,7 @@ TEST_F(MimeParser, HeaderFieldsTakeEffect)
             EXPECT_EQ(body.frees, 1);
             EXPECT_EQ(contentLength, c.length);
             EXPECT_STREQ(redirectAddress ? redirectAddress : "(none)", c.location ? c.location : "(none)");
+            EXPECT_EQ(bodyComplete != 0, c.complete) << "step " << step;
         }
     }
 }

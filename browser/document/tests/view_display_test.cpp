@@ -194,13 +194,27 @@ TEST_F(ViewOnScreen, AFixturePageShowsRewrapsWhenResizedAndScrollsByArrowAndThum
                 continue;
             ++pictures;
             CMyImage* image = item->image;
-            int inked = 0, total = 0;
+            int inked = 0, total = 0, unlike = 0;
+            PALETTEENTRY entries[256] = {};
+            if (image->palette)
+                image->palette->GetPaletteEntries(0, 256, entries);
+            const int stride = (image->width * (image->bitmapKind == 0 ? 8 : 1) + 31) / 32 * 4;
             for (int dy = 0; dy < image->height; dy += 2)
                 for (int dx = 0; dx < image->width; dx += 2, ++total) {
                     COLORREF c = ScreenPixel(CPoint(item->x + 4 + dx - scroll.x, item->y + 4 + dy - scroll.y));
                     inked += image->bitmapKind == 2 ? c == RGB(0, 0, 0) : c != grey;
+                    // A GIF or XBM shows its rows (bottom-up) exactly: its palette's colours, grey and black.
+                    if (image->bitmapKind == 1 || !image->bits)
+                        continue;
+                    const BYTE* row = (const BYTE*)image->bits + (size_t)(image->height - 1 - dy) * stride;
+                    const PALETTEENTRY& e = entries[row[dx]];
+                    COLORREF want = image->bitmapKind == 0                 ? RGB(e.peRed, e.peGreen, e.peBlue)
+                                    : (row[dx / 8] >> (7 - dx % 8)) & 1 ? RGB(0, 0, 0)
+                                                                         : grey;
+                    unlike += c != want;
                 }
             EXPECT_GT(inked * 10, total * (image->bitmapKind == 2 ? 1 : 8)) << image->GetSource();
+            EXPECT_EQ(unlike, 0) << image->GetSource();
             if (item->element->href) {
                 EXPECT_EQ(ScreenPixel(CPoint(item->x + 2 - scroll.x, item->y + 10 - scroll.y)), RGB(0, 0, 255));
             }

@@ -1,7 +1,7 @@
 // The browser program's view in this process, from its one wiring, with the
 // frame live: 100 MB saved through Load To Disk beside curl -o, and a page
 // of 200 small GIFs until the last is painted (Redraw Time 0.25) beside
-// wget -p of the same page. Files come from Python's http.server on
+// wget -p of the same page, in turns. Files come from Python's http.server on
 // loopback, started through the harness's starter.
 #include "wiring.h"
 #include "app.h"
@@ -10,6 +10,7 @@
 #include "qorbench.h"
 #include "services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,7 +117,9 @@ int main()
     });
     double curl = bench::toolSeconds("curl -s -o saved_curl.bin " + base + "big.bin", unixDir, &why);
 
-    double images = bench::bestSeconds([&] {
+    // The page and wget take turns, so that a change in the machine's load
+    // falls on both; each figure is the best of its nine runs.
+    auto pageOnce = [&] {
         double begin = bench::now();
         if (!view->LoadDocument((base + "pictures.html").c_str(), FALSE, TRUE, 0, nullptr))
             return false;
@@ -126,9 +129,19 @@ int main()
             Pump(1);
         }
         return true;
-    });
-    double wget = bench::toolSeconds("rm -rf wgetp && wget -q -p -P wgetp " + base + "pictures.html", unixDir, &why);
-
+    };
+    double images = 1e9, wget = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        double page = bench::bestSeconds(pageOnce);
+        double peer = bench::toolSeconds("rm -rf wgetp && wget -q -p -P wgetp " + base + "pictures.html", unixDir, &why);
+        if (page <= 0 || peer <= 0) {
+            images = page > 0 ? images : 0;
+            wget = peer > 0 ? wget : 0;
+            break;
+        }
+        images = std::min(images, page);
+        wget = std::min(wget, peer);
+    }
     frame->SendMessage(WM_CLOSE);
     app.ExitInstance();
     stop();

@@ -446,6 +446,133 @@ TEST(Connect, AcceptDispatchesMessagesUntilAClientComes)
     ws11_closesocket(listener);
 }
 
+bool Readable(SOCKET s, DWORD ms)
+{
+    fd_set r;
+    FD_ZERO(&r);
+    FD_SET(s, &r);
+    timeval wait{(long)(ms / 1000), (long)(ms % 1000) * 1000};
+    return select(0, &r, nullptr, nullptr, &wait) == 1;
+}
+
+// What the peer of an accepted connection sees within `ms`: its first
+// bytes, "(closed)" when the connection ends without any, "(none)" when
+// nothing comes.
+std::string PeerSees(SOCKET listener, DWORD ms, SOCKET* accepted = nullptr)
+{
+    if (!Readable(listener, ms))
+        return "(no connection)";
+    SOCKET peer = accept(listener, nullptr, nullptr);
+    std::string seen = "(none)";
+    if (Readable(peer, ms)) {
+        char buf[64];
+        int n = recv(peer, buf, sizeof buf, 0);
+        seen = n > 0 ? std::string(buf, n) : "(closed)";
+    }
+    if (accepted)
+        *accepted = peer;
+    else
+        closesocket(peer);
+    return seen;
+}
+
+TEST(Ahead, AConnectionOpenedAheadIsTakenForItsAddressWhileFresh)
+{
+    DrainQueue();
+    sockaddr_in one, two;
+    SOCKET first = Listen(one);
+    SOCKET second = Listen(two);
+
+    // Taken for its own address: connected, and the layer reads and writes it.
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    EXPECT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), SOCKET_ERROR); // one at a time
+    SOCKET peer = INVALID_SOCKET;
+    SOCKET s = ws11_takeAhead((sockaddr*)&one, sizeof one, 5000);
+    ASSERT_NE(s, INVALID_SOCKET) << WSAGetLastError();
+    EXPECT_EQ(WSAGetLastError(), 0);
+    EXPECT_TRUE(SendLine(s, "GET /a"));
+    EXPECT_EQ(PeerSees(first, 5000, &peer), "GET /a\r\n");
+    EXPECT_EQ(send(peer, "reply", 5, 0), 5);
+    closesocket(peer);
+    EXPECT_EQ(ReadAll(s, 64), "reply");
+    ws11_closesocket(s);
+    EXPECT_EQ(ws11_takeAhead((sockaddr*)&one, sizeof one, 5000), INVALID_SOCKET); // nothing left
+    EXPECT_EQ(WSAGetLastError(), 0);
+
+    // Asked for elsewhere, too old, dropped: closed without a word, never taken.
+    const struct {
+        const char* name;
+        std::function<SOCKET()> end;
+    } cases[] = {
+        {"another address", [&] { return ws11_takeAhead((sockaddr*)&two, sizeof two, 5000); }},
+        {"too old",
+         [&] {
+             // Made (the peer has it waiting), then older than the caller allows.
+             EXPECT_TRUE(Readable(first, 5000));
+             Sleep(80);
+             return ws11_takeAhead((sockaddr*)&one, sizeof one, 20);
+         }},
+        {"dropped",
+         [&] {
+             EXPECT_TRUE(Readable(first, 5000));
+             ws11_dropAhead();
+             return ws11_takeAhead((sockaddr*)&one, sizeof one, 5000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+        EXPECT_EQ(c.end(), INVALID_SOCKET);
+        EXPECT_EQ(WSAGetLastError(), 0);
+        EXPECT_EQ(PeerSees(first, 5000), "(closed)");
+    }
+    EXPECT_EQ(PeerSees(second, 100), "(no connection)");
+    // Dropped at once: at most a connection that ends, never one left open.
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    ws11_dropAhead();
+    std::string seen = PeerSees(first, 1000);
+    EXPECT_TRUE(seen == "(closed)" || seen == "(no connection)") << seen;
+    for (int i = 0; i < 100 && ws11_openAhead((sockaddr*)&one, sizeof one) != 0; ++i)
+        Sleep(10);
+    ws11_dropAhead();
+    seen = PeerSees(first, 1000);
+    EXPECT_TRUE(seen == "(closed)" || seen == "(no connection)") << seen;
+
+    // Another address asked ahead replaces the one waiting.
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    ASSERT_NE(ws11_takeAhead((sockaddr*)&one, sizeof one, 5000), INVALID_SOCKET);
+    ws11_closesocket(first);
+    ws11_closesocket(second);
+}
+
+TEST(Ahead, RefusedOrCleanedUpConnectionsAreNotTaken)
+{
+    // A refused connect leaves nothing to take: the caller's own connect reports it.
+    sockaddr_in at;
+    SOCKET closed = Listen(at);
+    ws11_closesocket(closed);
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&at, sizeof at), 0);
+    EXPECT_EQ(ws11_takeAhead((sockaddr*)&at, sizeof at, 5000), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), 0);
+
+    // A cleanup closes the connection waiting, however far it got.
+    sockaddr_in one;
+    SOCKET listener = Listen(one);
+    WSADATA data;
+    ASSERT_EQ(ws11_WSAStartup(MAKEWORD(1, 1), &data), 0);
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    EXPECT_EQ(ws11_WSACleanup(), 0);
+    std::string seen = PeerSees(listener, 1000);
+    EXPECT_TRUE(seen == "(closed)" || seen == "(no connection)") << seen;
+    EXPECT_EQ(ws11_takeAhead((sockaddr*)&one, sizeof one, 5000), INVALID_SOCKET);
+    // And the next one is made as before.
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    SOCKET s = ws11_takeAhead((sockaddr*)&one, sizeof one, 5000);
+    EXPECT_NE(s, INVALID_SOCKET);
+    ws11_closesocket(s);
+    ws11_closesocket(listener);
+}
+
 TEST(Connect, RefusedPortAndBadSocketReportWinsockErrors)
 {
     sockaddr_in at;
