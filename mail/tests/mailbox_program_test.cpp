@@ -462,8 +462,10 @@ TEST_F(MailboxProgram, MessagesAndFoldersAreDraggedAndFoldersMadeAndDeletedFromT
                      + " mousemove " + xy(POINT{sent.x, sent.y - 2}) + " mousemove " + xy(sent));
     qortest::Screenshot("drag_folder_onto_sent_mail");
     qortest::Xdotool("mouseup 1");
-    EXPECT_TRUE(WaitFor([&] { return Has(LiveFolders(store + "SENTMAIL.FLD"), "Projects"); }, 5000));
-    EXPECT_FALSE(Has(LiveFolders(store + "MAILROOT.FLD"), "Projects"));
+    // The entry is appended to its new parent first, then marked in the old one.
+    EXPECT_TRUE(WaitFor([&] {
+        return Has(LiveFolders(store + "SENTMAIL.FLD"), "Projects") && !Has(LiveFolders(store + "MAILROOT.FLD"), "Projects");
+    }, 5000));
 
     // File, New Folder: "drafts" under the top folder; File, Delete Folder
     // on it once it is clicked. "File" lies on the menu bar right above the
