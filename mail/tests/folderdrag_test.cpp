@@ -228,6 +228,11 @@ TEST_F(FolderCommands, ANewFolderIsMadeWhereChosenUnlessItsNameIsRefused)
         {"Waste Basket", "Drafts", IDS_FOLDERISFIXED, nullptr},
         {"Mail Folders", "drafts", 0, "Drafts"},                     // the first letter goes up
         {"Mail Folders", long33, 0, nullptr},                        // cut to 32
+        {"Projects", "Reports", 0, "Reports"},                       // a closed folder opens with all of them
+    };
+    auto fileOf = [](const char* name) {
+        return std::strcmp(name, "Notes") == 0 ? "QMF00003.FLD" : std::strcmp(name, "Projects") == 0 ? "QMF00001.FLD"
+                                                                                                    : kRootFolder;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.parent) + " / " + c.name);
@@ -250,16 +255,16 @@ TEST_F(FolderCommands, ANewFolderIsMadeWhereChosenUnlessItsNameIsRefused)
         EXPECT_TRUE(Boxes().empty());
         std::string made = c.made ? c.made : std::string(32, 'x');
         made[0] = (char)toupper((unsigned char)made[0]);
-        const char* parentFile = std::strcmp(c.parent, "Notes") == 0 ? "QMF00003.FLD" : kRootFolder;
-        std::string entries = LiveEntries(parentFile);
+        std::string entries = LiveEntries(fileOf(c.parent));
         EXPECT_NE(("," + entries + ",").find("," + made + ","), std::string::npos) << entries;
         // The parent shows it in the main tree, opened when it was closed.
-        OLNODE* parent = std::strcmp(c.parent, "Notes") == 0 ? Node("Notes") : Root();
+        OLNODE* parent = std::strcmp(fileOf(c.parent), kRootFolder) == 0 ? Root() : Node(c.parent);
         OLNODE* node = Node(made.c_str(), parent);
         ASSERT_NE(node, nullptr) << Children(Tree(), parent);
         EXPECT_EQ(std::string(node->text), made);
         EXPECT_TRUE(StorePlainName((const char*)node->data));
     }
+    EXPECT_EQ(Children(Tree(), Node("Projects")), "Old,Reports");
 }
 
 TEST_F(FolderCommands, AFolderMovesWhereTheChooserSaysButNotBelowItself)
@@ -372,7 +377,9 @@ TEST_F(FolderCommands, DraggedMessagesMoveOrCopyOnlyPastEightPixelsAndOnlyOntoFo
 {
     HWND tree = Tree();
     ServerAddNode(tree);  // the server mailbox's node, as while logged on
-    MailNotifyFolder(mailbox_, Node("Notes"), 2);  // Notes is open (it has no sub-folders: stays so)
+    // A folder of the user's named like the outbox takes drops like any other.
+    ASSERT_EQ(FolderCreate("QMF00003.FLD", g_mail.directory, "QMF00004.FLD", "Outbox", g_mail.directory), STORE_OK);
+    MailNotifyFolder(mailbox_, Node("Notes"), 2);  // Notes is open, with that Outbox showing
     auto at = [&](const char* name) { return Screen(tree, RowPoint(tree, std::strcmp(name, "Mail Folders") == 0 ? Root() : Node(name))); };
 
     // Eight pixels are a click: the press selected row 1 alone.
@@ -433,10 +440,18 @@ TEST_F(FolderCommands, DraggedMessagesMoveOrCopyOnlyPastEightPixelsAndOnlyOntoFo
     EXPECT_EQ(Subjects("QMF00003"), one);
     EXPECT_EQ(Rows(), 2);
 
-    SelectRows({0, 1});
+    SelectRows({1});
+    std::vector<std::string> toOutbox = SelectedSubjects();
+    DragRows(Screen(tree, RowPoint(tree, Node("Outbox", Node("Notes")))), 0, &over);
+    EXPECT_EQ(over, MailNamedDragCursor("DRAGGINGS"));
+    EXPECT_EQ(Subjects("QMF00004"), toOutbox);
+    EXPECT_EQ(Rows(), 1);
+
+    // The last row, dragged from just below it (the press keeps the selection).
+    SelectRows({0});
     DragRows(at("Waste Basket"), 0, &over);
     EXPECT_EQ(Rows(), 0);
-    EXPECT_EQ(Subjects("TRASHBKT").size(), 2u);
+    EXPECT_EQ(Subjects("TRASHBKT").size(), 1u);
     EXPECT_TRUE(Subjects("QM_INBOX").empty());
     EXPECT_EQ(GetCapture(), nullptr);
 }

@@ -462,15 +462,29 @@ TEST_F(MailboxProgram, MessagesAndFoldersAreDraggedAndFoldersMadeAndDeletedFromT
                      + " mousemove " + xy(POINT{sent.x, sent.y - 2}) + " mousemove " + xy(sent));
     qortest::Screenshot("drag_folder_onto_sent_mail");
     qortest::Xdotool("mouseup 1");
-    EXPECT_TRUE(WaitFor([&] { return Has(LiveFolders(store + "SENTMAIL.FLD"), "Projects"); }, 5000));
-    EXPECT_FALSE(Has(LiveFolders(store + "MAILROOT.FLD"), "Projects"));
+    // The entry is appended to its new parent first, then marked in the old one.
+    EXPECT_TRUE(WaitFor([&] {
+        return Has(LiveFolders(store + "SENTMAIL.FLD"), "Projects") && !Has(LiveFolders(store + "MAILROOT.FLD"), "Projects");
+    }, 5000));
 
-    // New Folder: "drafts" under the top folder; Delete Folder on it once
-    // it is clicked. The commands are posted: the
-    // frame's menus do not open under the test display (see the report).
+    // File, New Folder: "drafts" under the top folder; File, Delete Folder
+    // on it once it is clicked. "File" lies on the menu bar right above the
+    // client area, after the maximized mailbox window's icon.
     HWND frame = FindWindowA("mail frame", nullptr);
+    auto fileMenu = [&](const char* key, const char* shot) {
+        POINT client{0, 0};
+        ClientToScreen(frame, &client);
+        qortest::Xdotool("mousemove " + xy(POINT{client.x + 30, client.y - GetSystemMetrics(SM_CYMENU) / 2}) + " click 1");
+        ASSERT_TRUE(WaitFor([] {
+            HWND popup = FindWindowA("#32768", nullptr);
+            return popup && IsWindowVisible(popup);
+        }, 5000));
+        if (shot)
+            qortest::Screenshot(shot);
+        qortest::Xdotool(std::string("key ") + key);
+    };
     qortest::Xdotool("mousemove " + xy(folder(0)) + " click 1");
-    PostMessageA(frame, WM_COMMAND, 1101, 0);
+    fileMenu("n", "file_menu");
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindWindowA("#32770", "New Folder")) != nullptr; }, 5000));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }, 5000));
@@ -480,7 +494,7 @@ TEST_F(MailboxProgram, MessagesAndFoldersAreDraggedAndFoldersMadeAndDeletedFromT
     EXPECT_TRUE(WaitFor([&] { return Has(LiveFolders(store + "MAILROOT.FLD"), "Drafts"); }, 5000));
     // Mail Folders, Drafts, Inbox, ...
     qortest::Xdotool("mousemove " + xy(POINT{folder(1).x + 10, folder(1).y}) + " click 1");
-    PostMessageA(frame, WM_COMMAND, 1102, 0);
+    fileMenu("l", nullptr);
     // The funnel answers the question with its default button, OK.
     EXPECT_TRUE(WaitFor([&] { return qortest::ReadFile(log_).find("|'Drafts' ") != std::string::npos; }, 5000))
         << qortest::ReadFile(log_);
