@@ -146,6 +146,9 @@ protected:
         g_mail.mailbox = nullptr;
         MailUnregisterClasses();
         MailDialogs_set(nullptr);
+        if (g_mail.session != -1)
+            LOGOFF(g_mail.session, 1);
+        g_mail.current.node = nullptr;
         MailFreeFolderData();
         MailUi_set(nullptr);
         MailState_reset();
@@ -683,6 +686,97 @@ TEST_F(ComposeWindow, ReplyFromAViewKeepsItAndForwardClosesIt)
     MailReplyCommand(g_mail.frame, IDM_FORWARD);
     EXPECT_EQ(Children(MAIL_COMPOSE_CLASS).size(), 2u);
     EXPECT_FALSE(IsWindow(view));
+}
+
+TEST_F(ComposeWindow, AReplyToAServerMessageReadsOnlyItsHeaderForMethodsOneAndTwo)
+{
+    IniKey confirm("MAIL", "confirm_reply_method", "0");
+    Seed("composereply", {"From: ann@example.org\nSubject: Server note\n\nThe text on the server.\n"});
+    ASSERT_GE(LogOn("composereply"), 0);
+    g_mail.listing = ServerListMailbox(g_mail.session, nullptr);
+    ASSERT_NE(g_mail.listing, nullptr);
+    OLNODE server{};
+    std::string name = MailString(IDS_SERVERMAILBOX);
+    server.text = name.data();
+    g_mail.current.node = &server;
+    items.assign(1, MailListItem{});
+    items[0].number = 1;
+    items[0].icon = g_app.listIcons[1];
+    items[0].text = "";
+    g_mail.mailbox = MailCreateChild("Mailbox", "compose test mailbox");
+    list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0, 0, 400, 300,
+                           g_mail.mailbox, (HMENU)IDC_MAILBOX_LIST, g_mail.instance, nullptr);
+    SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)&items[0]);
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    char before = StrListGet(g_mail.listing, 0)[0];
+
+    for (const char* method : {"1", "2", "3"}) {
+        SendMessageA(g_app.mdiClient, WM_MDIACTIVATE, (WPARAM)g_mail.mailbox, 0);
+        IniKey chosen("MAIL", "replymethod", method);
+        MailReplyCommand(g_mail.frame, IDM_REPLY);
+        std::vector<HWND> composes = Children(MAIL_COMPOSE_CLASS);
+        ASSERT_EQ(composes.size(), 1u) << method << Boxes();
+        HWND w = composes[0];
+        EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_TO)), "ann@example.org") << method;
+        EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_SUBJECT)), "Re: Server note");
+        bool whole = *method == '3';
+        EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_BODY)).find("The text on the server.") != std::string::npos, whole);
+        // Only a message read whole is marked read.
+        EXPECT_EQ(StrListGet(g_mail.listing, 0)[0], whole ? 'r' : before) << method;
+        SendMessageA(g_app.mdiClient, WM_MDIDESTROY, (WPARAM)w, 0);
+    }
+}
+
+TEST_F(ComposeWindow, AReplyToALongMessageIsCutAtWholeBlocks)
+{
+    std::string text;
+    while (text.size() < 40000)
+        text += "A line of the long message number " + std::to_string(text.size()) + ".\r\n";
+    Source src("ann@example.org", nullptr, nullptr, nullptr, "Long", text);
+    ASSERT_GE(src.msg.blockCount, 2);
+    HWND w = Open(COMPOSE_REPLY_QUOTE, &src.msg);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(BoxesOf(IDS_INCLUDECUT), 1) << Boxes();
+    std::string body = TextOf(Field(w, IDC_COMPOSE_BODY));
+    EXPECT_LT(body.size(), (size_t)COMPOSE_INCLUDE_MAX);
+    EXPECT_EQ(body.rfind("\r\n<---- End Included Message ---->\r\n"), body.size() - 36);
+    // The first block did not fit: none of the text, no block half taken.
+    EXPECT_EQ(body.find("A line of"), std::string::npos);
+}
+
+TEST_F(ComposeWindow, SendingOptionsAskForAReceiptAndActivationSetsTheMenus)
+{
+    IniKey from("SMTP", "ReturnAddress", "me@example.com");
+    HWND w = Open();
+    int seen = 0;
+    qortest::DialogAnswerer answer([&](HWND dialog) {
+        ++seen;
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SENDOPT_RECEIPT), (UINT)BST_UNCHECKED);
+        CheckDlgButton(dialog, IDC_SENDOPT_RECEIPT, BST_CHECKED);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    Command(w, IDM_COMPOSE_OPTIONS);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(GetWindowLongPtrA(w, COMPOSE_OPTIONS * sizeof(LONG_PTR)), 1);
+    Fill(w, "ann@example.org", "Receipt", "", "", "text");
+    Command(w, IDM_COMPOSE_SEND);
+    std::vector<std::string> queued = LiveMessages("QMOUTBOX");
+    ASSERT_EQ(queued.size(), 1u) << Boxes();
+    EXPECT_NE(queued[0].find("Return-Receipt-To: me@example.com\r\n"), std::string::npos) << queued[0];
+
+    // The frame's menu while a compose window is active.
+    g_app.accelerators[0] = (HACCEL)(INT_PTR)0x1234;
+    w = Open();
+    SendMessageA(g_app.mdiClient, WM_MDIACTIVATE, (WPARAM)w, 0);
+    HMENU menu = GetMenu(g_mail.frame);
+    for (UINT id : {IDM_SAVE, IDM_CUT, IDM_COPYTEXT, IDM_PASTE, IDM_INSERTFILE})
+        EXPECT_FALSE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+    for (UINT id : {IDM_OPEN, IDM_MOVE, IDM_DELETE, IDM_FORWARD, IDM_REPLY, IDM_PRINT, IDM_NEWFOLDER,
+                    IDM_STANDARDCOLUMNS, IDM_SORTREVERSE, IDM_SPLIT, IDM_PREVIOUS, IDM_NEXT})
+        EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+    EXPECT_EQ(g_app.current, g_app.accelerators[0]);
+    g_app.accelerators[0] = nullptr;
+    g_app.current = nullptr;
 }
 
 } // namespace
