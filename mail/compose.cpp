@@ -812,7 +812,16 @@ INT_PTR CALLBACK COMPOSEHEADERPROC(HWND dialog, UINT message, WPARAM wParam, LPA
             }
         return FALSE;
     case WM_COMMAND:
-        PostMessageA(GetParent(dialog), WM_COMMAND, wParam, lParam);
+        // What the compose window acts on; a focus leaving a field is its own business.
+        switch (HIWORD(wParam)) {
+        case BN_CLICKED:
+        case EN_CHANGE:
+        case EN_SETFOCUS:
+        case EN_ERRSPACE:
+        case EN_MAXTEXT:
+            PostMessageA(GetParent(dialog), WM_COMMAND, wParam, lParam);
+            break;
+        }
         return TRUE;
     case WM_DESTROY:
         for (int id : kHeaderEdits)

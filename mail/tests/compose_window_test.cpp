@@ -150,6 +150,10 @@ protected:
             LOGOFF(g_mail.session, 1);
         g_mail.current.node = nullptr;
         MailFreeFolderData();
+        // The next tests find BINTXT as the program starts: not loaded.
+        if (g_app.bintxt)
+            FreeLibrary(g_app.bintxt);
+        g_app.bintxt = nullptr;
         MailUi_set(nullptr);
         MailState_reset();
         items.clear();
@@ -228,7 +232,7 @@ protected:
             all += b.text + "|" + b.caption + "\n";
         return all;
     }
-    // Writes the message, sends it offline and gives the outbox's messages.
+    // The four fields and the body as a user would leave them.
     void Fill(HWND w, const char* to, const char* subject, const char* cc, const char* bcc, const std::string& body)
     {
         SetWindowTextA(Field(w, IDC_COMPOSE_TO), to);
@@ -607,6 +611,7 @@ TEST_F(ComposeWindow, SentOnlineBlindCopiesStayInTheEnvelopeAndTheFileArrivesWho
     GlobalFree(name);
     EXPECT_EQ(qortest::ReadFile(decoded), data);
     MailDeleteTemporaryFile(decoded);
+    FreeLibrary(bintxt);
     // The encoded temporary file is gone; the user's file stays.
     EXPECT_TRUE(Exists(files + "photo.bin"));
 
