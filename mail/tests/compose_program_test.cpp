@@ -22,7 +22,7 @@ using mailprogram::WaitFor;
 
 // The compose toolbar's buttons by their place, the frame's by theirs.
 const int kComposeSend = 0, kComposeShowFiles = 7;
-const int kFrameNew = 4, kFrameConnect = 15, kFrameDisconnect = 16;
+const int kFrameNew = 4, kFrameReply = 5, kFrameConnect = 15, kFrameDisconnect = 16;
 const UINT kAttachGetCount = WM_USER + 5;
 
 class ComposeProgram : public ::testing::Test {
@@ -57,10 +57,10 @@ protected:
             mailprogram::End(pi_);
         qortest::WriteFile("C:\\windows\\QORWIN.INI", savedIni_);
     }
-    void Start()
+    // Every box of the program answered with `answer`.
+    void Start(const char* answer)
     {
-        // The disconnect question is answered OK.
-        ASSERT_TRUE(mailprogram::Start("-H" + pop_ + " -Ufrank -Pfrankpw", log_, pi_, "1"));
+        ASSERT_TRUE(mailprogram::Start("-H" + pop_ + " -Ufrank -Pfrankpw", log_, pi_, answer));
         running_ = true;
         ASSERT_TRUE(WaitFor([&] { return (mailbox_ = mailprogram::Child("list child")) != nullptr; }, 30000))
             << qortest::ReadFile(log_);
@@ -103,7 +103,7 @@ protected:
         SendMessageA(w, WM_GETTEXT, sizeof text, (LPARAM)text);
         return text;
     }
-    // The shown open-file dialog of the program.
+    // The shown dialog of the program (the open-file dialog, the reply method).
     HWND FileDialog()
     {
         for (HWND w = FindWindowA("#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
@@ -164,7 +164,7 @@ TEST_F(ComposeProgram, SentOnlineItComesBackThroughDovecotWithItsFileWhole)
     for (int i = 0; i < 50000; ++i)
         data += (char)((i * 31) ^ (i >> 8));
     qortest::WriteFile(file, data);
-    Start();
+    Start("6");  // Yes
 
     HWND compose = nullptr;
     ASSERT_TRUE(ClickUntil(GetDlgItem(GetDlgItem(Frame(), 100), kFrameNew),
@@ -244,11 +244,40 @@ TEST_F(ComposeProgram, SentOnlineItComesBackThroughDovecotWithItsFileWhole)
               0)
         << out;
     EXPECT_EQ(qortest::ReadFile(dir_ + "decoded.bin"), data);
+
+    // A reply to it: the method asked for in its dialog, then the window on
+    // the row's message. The new-mail notice goes by itself first.
+    ASSERT_TRUE(WaitFor([&] { return FileDialog() == nullptr; }));
+    RECT r;
+    SendMessageA(list, LB_GETITEMRECT, 0, (LPARAM)&r);
+    POINT p{60, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &p);
+    qortest::Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    HWND ask = nullptr;
+    ASSERT_TRUE(ClickUntil(GetDlgItem(GetDlgItem(Frame(), 100), kFrameReply),
+                           [&] { return (ask = FindWindowA("#32770", "Reply")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] {
+        HWND f = Focus();
+        return f && GetAncestor(f, GA_ROOT) == ask;
+    }));
+    qortest::Xdotool("key Return");
+    HWND reply = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (reply = Compose()) != nullptr && Focus() == FieldOf(reply, 1002); }))
+        << qortest::ReadFile(log_);
+    char title[64] = "";
+    GetWindowTextA(reply, title, sizeof title);
+    EXPECT_STREQ(title, "Reply");
+    EXPECT_EQ(Text(FieldOf(reply, 13111)), "frank@example.org");
+    EXPECT_EQ(Text(FieldOf(reply, 13112)), "Re: The photo");
+    UpdateWindow(reply);
+    qortest::Screenshot("compose_reply");
+    PostMessageA(reply, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return Compose() == nullptr; }));
 }
 
 TEST_F(ComposeProgram, SentOfflineItWaitsInTheOutboxAndLeavesWithTheNextLogOn)
 {
-    Start();
+    Start("1");  // OK: the disconnect question
     HWND bar = GetDlgItem(Frame(), 100);
     bool offline = ClickUntil(GetDlgItem(bar, kFrameDisconnect),
                               [&] { return IsWindowVisible(GetDlgItem(bar, kFrameConnect)); });
