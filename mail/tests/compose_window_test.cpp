@@ -693,6 +693,38 @@ TEST_F(ComposeWindow, ReplyFromAViewKeepsItAndForwardClosesIt)
     EXPECT_FALSE(IsWindow(view));
 }
 
+TEST_F(ComposeWindow, AddressesPickedFromTheBookGoAtTheEndOfTheirField)
+{
+    std::string book = qortest::FreshDir("compose-book") + "BOOK.TXT";
+    Put(book, "Ann Lee:ann@example.org\r\nBob:bob@example.org\r\n");
+    IniKey alias("MAIL", "aliasfile", book);
+    HWND w = Open();
+    // Every entry picked, then OK.
+    qortest::DialogAnswerer answer([](HWND d) {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_ADDRBOOK_ALL, BN_CLICKED), (LPARAM)GetDlgItem(d, IDC_ADDRBOOK_ALL));
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(d, IDOK));
+    });
+    SetWindowTextA(Field(w, IDC_COMPOSE_TO), "  \t");
+    Command(w, IDM_COMPOSE_TO);
+    EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_TO)), "  \tann@example.org, bob@example.org");
+    SetWindowTextA(Field(w, IDC_COMPOSE_CC), "carol@example.org");
+    Command(w, IDM_COMPOSE_CC);
+    EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_CC)), "carol@example.org, ann@example.org, bob@example.org");
+    EXPECT_TRUE(funnel->boxes.empty()) << Boxes();
+    // A full field takes nothing; one with room for one entry takes that one.
+    std::string full(COMPOSE_FIELD_MAX, 'x');
+    SetWindowTextA(Field(w, IDC_COMPOSE_BCC), full.c_str());
+    Command(w, IDM_COMPOSE_BCC);
+    EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_BCC)), full);
+    EXPECT_EQ(BoxesOf(IDS_FIELDFULL), 1);
+    std::string almost(COMPOSE_FIELD_MAX - 20, 'y');
+    SetWindowTextA(Field(w, IDC_COMPOSE_BCC), almost.c_str());
+    Command(w, IDM_COMPOSE_BCC);
+    EXPECT_EQ(TextOf(Field(w, IDC_COMPOSE_BCC)), almost + ", ann@example.org");
+    EXPECT_EQ(BoxesOf(IDS_ADDRESSROOM), 1);
+    EXPECT_EQ(answer.seen, 4);
+}
+
 TEST_F(ComposeWindow, AReplyToAServerMessageReadsOnlyItsHeaderForMethodsOneAndTwo)
 {
     IniKey confirm("MAIL", "confirm_reply_method", "0");
