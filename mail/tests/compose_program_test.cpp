@@ -46,6 +46,8 @@ protected:
         SetIni("MAIL", "compose_window", "20, 60, 900, 600, 1");
         SetIni("SMTP", "RelayHost", smtp_.c_str());
         SetIni("SMTP", "ReturnAddress", "frank@example.org");
+        qortest::WriteFile(dir_ + "BOOK.TXT", "Ann Lee:ann@example.org\r\nFrank Miller:frank@example.org\r\n");
+        SetIni("MAIL", "aliasfile", (dir_ + "BOOK.TXT").c_str());
         log_ = dir_ + "funnel.log";
         // Mail left from an earlier run is not this run's.
         qortest::RunHost("rm -f " + qortest::ShellQuote(qortest::UnixPath(maildir_)) + "new/* "
@@ -172,7 +174,24 @@ TEST_F(ComposeProgram, SentOnlineItComesBackThroughDovecotWithItsFileWhole)
         << qortest::ReadFile(log_);
     ASSERT_TRUE(WaitFor([&] { return Focus() == FieldOf(compose, 13111); }));
     qortest::Screenshot("compose_new");
-    Type("frank@example.org");
+    // To picked from the address book: its button, the entry's row, OK.
+    Click(GetDlgItem(Header(compose), 13101));
+    HWND book = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (book = FileDialog()) != nullptr; })) << qortest::ReadFile(log_);
+    HWND entries = GetDlgItem(book, 10602);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(entries, LB_GETCOUNT, 0, 0) == 2; }));
+    RECT frankRow;
+    SendMessageA(entries, LB_GETITEMRECT, 1, (LPARAM)&frankRow);
+    POINT at{40, (frankRow.top + frankRow.bottom) / 2};
+    ClientToScreen(entries, &at);
+    qortest::Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(entries, LB_GETSELCOUNT, 0, 0) == 1; }));
+    qortest::Screenshot("compose_addressbook");
+    Click(GetDlgItem(book, IDOK));
+    ASSERT_TRUE(WaitFor([&] { return Text(FieldOf(compose, 13111)) == "frank@example.org"; }))
+        << Text(FieldOf(compose, 13111));
+    Click(FieldOf(compose, 13111));
+    qortest::Xdotool("key End");
     // Tab in Subject moves to Cc, Shift+Tab in Cc back to Subject, Down in Bcc to the body.
     qortest::Xdotool("key Tab");
     ASSERT_TRUE(WaitFor([&] { return Focus() == FieldOf(compose, 13112); }));
