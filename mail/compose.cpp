@@ -455,8 +455,9 @@ void OnCommand(HWND window, int id, int code, HWND control)
 LRESULT Find(HWND window, const char* find)
 {
     HWND control = GetFocus();
-    if (!control || GetParent(control) != window && GetParent(control) != Header(window)
-        || !IsOwnField(GetDlgCtrlID(control)))
+    bool own = control && (GetParent(control) == window || GetParent(control) == Header(window))
+               && IsOwnField(GetDlgCtrlID(control));
+    if (!own)
         control = (HWND)Word(window, COMPOSE_FOCUS);
     if (!control || !IsWindow(control))
         control = GetDlgItem(window, IDC_COMPOSE_BODY);
