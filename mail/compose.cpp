@@ -813,16 +813,9 @@ INT_PTR CALLBACK COMPOSEHEADERPROC(HWND dialog, UINT message, WPARAM wParam, LPA
             }
         return FALSE;
     case WM_COMMAND:
-        // What the compose window acts on; a focus leaving a field is its own business.
-        switch (HIWORD(wParam)) {
-        case BN_CLICKED:
-        case EN_CHANGE:
-        case EN_SETFOCUS:
-        case EN_ERRSPACE:
-        case EN_MAXTEXT:
-            PostMessageA(GetParent(dialog), WM_COMMAND, wParam, lParam);
-            break;
-        }
+        // Handed on at once, not posted: nothing of the fields waits in the
+        // compose window's queue behind a command of the frame.
+        SendMessageA(GetParent(dialog), WM_COMMAND, wParam, lParam);
         return TRUE;
     case WM_DESTROY:
         for (int id : kHeaderEdits)
