@@ -73,4 +73,43 @@ int MailComposeNextField(int id, bool up);
 // or after `from`, or -1.
 int MailComposeFindText(const char* text, int from, const char* find);
 
+// A recipient field as it goes into the message: each line break (with
+// the blanks around it) separates addresses like ", ".
+std::string MailFieldAddresses(const std::string& field);
+// The body copied with its soft line breaks: each "\r\r\n" becomes CR LF.
+std::string MailHardenSoftBreaks(const std::string& body);
+// Text of a file for the body edit: NULs become blanks, lone CRs and LFs
+// become CR LF.
+std::string MailTextForEdit(const char* data, size_t length);
+
+// The compose window and its parts.
+#define MAIL_BODYEDIT_CLASS "MULEDITEX"
+#define COMPOSE_ID_TOOLBAR 100
+#define COMPOSE_ID_ATTACH 1003
+// Window words, pointer-sized slots in the old order.
+enum ComposeWord {
+    COMPOSE_FOCUS = 0,      // the control that last got the focus
+    COMPOSE_FILECOUNT = 1,  // files taken over from a forwarded message
+    COMPOSE_FILES = 2,      // their ATTACHENTRY array
+    COMPOSE_HEADER = 3,     // the header dialog
+    COMPOSE_OPTIONS = 4,    // bit 0: ask for a return receipt
+    COMPOSE_WORDS = 5,
+};
+LRESULT CALLBACK COMPOSEWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK COMPOSEHEADERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EDITEXWNDPROC(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK SENDINGOPTION(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+int MailRegisterBodyEdit();
+HWND MailCreateComposeToolbar(HWND window);
+// The header dialog's height for the edits as they stand (bottom of Bcc + 8).
+int MailLayoutComposeHeader(HWND header, int width);
+// The body's width in pixels for wrapping: send_column + 1 average characters.
+int MailComposeWrapWidth(HWND body);
+int MailComposeSetup(HWND window, int method, MAILMSG* msg);
+int MailComposeSend(HWND window);
+// Dialog 143 on the options: the chosen bits, -1 for Cancel.
+int MailSendingOptions(HWND owner, int options);
+// Reply (1007) and forward (1006) from the mailbox or a view window.
+void MailReplyCommand(HWND frame, UINT command);
+
 #endif

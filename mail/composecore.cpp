@@ -143,3 +143,61 @@ int MailComposeFindText(const char* text, int from, const char* find)
     const char* hit = std::strstr(text + from, find);
     return hit ? (int)(hit - text) : -1;
 }
+
+std::string MailFieldAddresses(const std::string& field)
+{
+    std::string out;
+    size_t i = 0;
+    bool pending = false;  // a line break waits for the next address
+    while (i < field.size()) {
+        char c = field[i];
+        if (c == '\r' || c == '\n') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+                out.pop_back();
+            pending = !out.empty();
+            ++i;
+            while (i < field.size() && (field[i] == '\r' || field[i] == '\n' || field[i] == ' ' || field[i] == '\t'))
+                ++i;
+            continue;
+        }
+        if (pending) {
+            if (out.back() != ',' && c != ',')
+                out += ',';
+            if (c != ',')
+                out += ' ';
+            pending = false;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string MailHardenSoftBreaks(const std::string& body)
+{
+    std::string out;
+    out.reserve(body.size());
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' && i + 2 < body.size() && body[i + 1] == '\r' && body[i + 2] == '\n')
+            continue;
+        out += body[i];
+    }
+    return out;
+}
+
+std::string MailTextForEdit(const char* data, size_t length)
+{
+    std::string out;
+    out.reserve(length + length / 32);
+    for (size_t i = 0; i < length; ++i) {
+        char c = data[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < length && data[i + 1] == '\n')
+                ++i;
+        } else {
+            out += c ? c : ' ';
+        }
+    }
+    return out;
+}

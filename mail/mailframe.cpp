@@ -9,6 +9,7 @@
 
 #include "ctl3d.h"
 #include "scramble.h"
+#include "compose.h"
 #include "toolbar.h"
 
 #include <cctype>
@@ -570,6 +571,10 @@ bool MailOnCommand(HWND frame, UINT command)
         Relayout(frame, r.right, r.bottom);
         return true;
     }
+    case IDM_REPLY:
+    case IDM_FORWARD:
+        MailReplyCommand(frame, command);
+        return true;
     case IDM_CHECKMAIL:
         if (MailCheckNow(frame) == 1)
             MailNewMailNotice(GetActiveWindow());

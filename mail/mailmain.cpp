@@ -2,6 +2,7 @@
 // message loop.
 #include "dragdrop.h"
 #include "mailapp.h"
+#include "compose.h"
 #include "viewer.h"
 
 #include "ctl3d.h"
@@ -27,19 +28,12 @@ struct ClassInfo {
     int extraBytes;
 };
 
-// The compose window comes with its own procedure later; until then its
-// class behaves as a plain MDI child.
-LRESULT CALLBACK PlainChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefMDIChildProcA(window, message, wParam, lParam);
-}
-
 // Window words keep the 16-bit order in pointer-sized slots.
 const ClassInfo kClasses[] = {
     {MAIL_FRAME_CLASS, MAILFRAMEWNDPROC, 0, 0},
     {MAIL_MAILBOX_CLASS, MAILMDIMAILBOXWNDPROC, IDI_MINIMIZED, 4 * sizeof(LONG_PTR)},
     {MAIL_VIEW_CLASS, VIEWWNDPROC, IDI_VIEW, VIEW_WORDS * sizeof(LONG_PTR)},
-    {MAIL_COMPOSE_CLASS, PlainChildProc, IDI_COMPOSE, 5 * sizeof(LONG_PTR)},
+    {MAIL_COMPOSE_CLASS, COMPOSEWNDPROC, IDI_COMPOSE, COMPOSE_WORDS * sizeof(LONG_PTR)},
 };
 HICON g_classIcons[4];
 int g_registered;

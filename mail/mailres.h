@@ -410,3 +410,30 @@
 #define IDC_HEADERS_SELECTION  14203
 #define IDC_HEADERS_LIST       14204
 #define IDC_HEADERS_HELP       14205
+// ---- The compose window ------------------------------------------------------------
+#define IDS_COMPOSETOOLBAR     61    // captions of the compose toolbar, each ending with ';'
+#define IDS_ENCODING           1011
+#define IDS_QUEUED             1013
+#define IDS_SENDEMPTY          1240  // Yes/No
+#define IDS_UNBALANCED         1241  // %s: the field's prefix
+#define IDS_DISCARD            1243  // Yes/No
+#define IDS_FIELDFULL          1244
+#define IDS_NOATTACHPANEL      1245
+#define IDS_NOCOMPOSE          1246
+#define IDS_AUTOATTACHBIG      1247  // %s: the file
+#define IDS_ADDRESSROOM        1248
+#define IDS_INSERTBIG          1249  // %s: the file
+#define IDS_INCLUDECUT         1250
+#define IDD_COMPOSEHEADER      131
+#define IDD_COMPOSEATTACH      132
+#define IDC_COMPOSE_ATTACHWIN  13203
+#define IDD_SENDINGOPTION      143
+#define IDC_SENDOPT_RECEIPT    14301
+#define IDC_SENDOPT_REPLY      14302
+#define IDC_COMPOSE_TO         13111 // the header edits, in field order
+#define IDC_COMPOSE_SUBJECT    13112
+#define IDC_COMPOSE_CC         13113
+#define IDC_COMPOSE_BCC        13114
+#define IDC_COMPOSE_BODY       1002
+#define IDM_COMPOSE_HIDEHEADER 13007
+#define IDM_COMPOSE_HIDEFILES  13008

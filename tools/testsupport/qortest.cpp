@@ -167,7 +167,9 @@ static LRESULT CALLBACK afterMessage(int code, WPARAM wParam, LPARAM lParam)
 {
     auto* message = (CWPRETSTRUCT*)lParam;
     DialogAnswerer* answerer = t_answerer;
-    if (code == HC_ACTION && answerer && message->message == WM_INITDIALOG)
+    // A child dialog is part of its window (a panel of fields), no one's to answer.
+    if (code == HC_ACTION && answerer && message->message == WM_INITDIALOG
+        && !(GetWindowLongPtrA(message->hwnd, GWL_STYLE) & WS_CHILD))
         answerer->Answer(message->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -68,8 +68,9 @@ private:
     std::string path_;
 };
 
-// Calls `answer` with each dialog this thread creates, right after its
-// WM_INITDIALOG; `answer` ends it (for example by posting WM_COMMAND IDOK).
+// Calls `answer` with each dialog this thread creates (not a child dialog,
+// which is part of its window), right after its WM_INITDIALOG; `answer` ends
+// it (for example by posting WM_COMMAND IDOK).
 class DialogAnswerer {
 public:
     explicit DialogAnswerer(std::function<void(HWND)> answer);
