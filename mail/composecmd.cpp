@@ -10,24 +10,8 @@
 #include "transfer.h"
 #include "viewer.h"
 
-#include <new>
 
 namespace {
-
-void FreeReadRecord(MAILMSG* msg)
-{
-    if (!msg)
-        return;
-    // What the decoding made is ours; a path the compose window took is cleared.
-    if (msg->attachments)
-        if (ATTACHENTRY* e = (ATTACHENTRY*)GlobalLock(msg->attachments)) {
-            for (int i = 0; i < msg->attachCount; ++i)
-                MailDeleteTemporaryFile(e[i].path);
-            GlobalUnlock(msg->attachments);
-        }
-    MailMsgFree(msg);
-    delete msg;
-}
 
 // The source message of the mailbox's first selected row, read whole or
 // only its header; null when the command ends.
@@ -40,9 +24,8 @@ MAILMSG* ReadSelected(HWND frame, int method)
     MailListItem* item = MailListGetItem(list, row);
     if (!item)
         return nullptr;
-    MAILMSG* msg = new (std::nothrow) MAILMSG{};
-    if (!msg || !MailMsgInit(msg)) {
-        delete msg;
+    MAILMSG* msg = MailNewRecord();
+    if (!msg) {
         MailOutOfMemory();
         return nullptr;
     }
@@ -60,7 +43,7 @@ MAILMSG* ReadSelected(HWND frame, int method)
         MailSetStatusText("");
         MailReportError(1, &g_mail.session, r);
         if (r != 1) {
-            FreeReadRecord(msg);
+            MailFreeRecord(msg);
             return nullptr;
         }
     } else {
@@ -71,7 +54,7 @@ MAILMSG* ReadSelected(HWND frame, int method)
         }
         if (!ok) {
             MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_CANTREAD), MB_ICONEXCLAMATION);
-            FreeReadRecord(msg);
+            MailFreeRecord(msg);
             return nullptr;
         }
     }
@@ -118,6 +101,6 @@ void MailReplyCommand(HWND frame, UINT command)
         if (command == IDM_FORWARD && IsWindow(active))
             SendMessageA(g_app.mdiClient, WM_MDIDESTROY, (WPARAM)active, 0);
     } else {
-        FreeReadRecord(msg);
+        MailFreeRecord(msg);
     }
 }

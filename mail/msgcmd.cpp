@@ -64,31 +64,6 @@ HICON IconOf(int id)
     return nullptr;
 }
 
-MAILMSG* NewRecord()
-{
-    MAILMSG* msg = new (std::nothrow) MAILMSG{};
-    if (msg && !MailMsgInit(msg)) {
-        delete msg;
-        msg = nullptr;
-    }
-    return msg;
-}
-
-void FreeRecord(MAILMSG* msg)
-{
-    if (!msg)
-        return;
-    // Files the reader split off are its own temporary ones.
-    if (msg->attachments)
-        if (ATTACHENTRY* e = (ATTACHENTRY*)GlobalLock(msg->attachments)) {
-            for (int i = 0; i < msg->attachCount; ++i)
-                MailDeleteTemporaryFile(e[i].path);
-            GlobalUnlock(msg->attachments);
-        }
-    MailMsgFree(msg);
-    delete msg;
-}
-
 char* CopyName(const char* name)
 {
     size_t n = std::strlen(name ? name : "");
@@ -102,7 +77,7 @@ char* CopyName(const char* name)
 // (with `stop` set when the command must end).
 MAILMSG* ReadRow(const MailListItem* item, bool server, int split, bool* stop)
 {
-    MAILMSG* msg = NewRecord();
+    MAILMSG* msg = MailNewRecord();
     if (!msg) {
         MailOutOfMemory();
         *stop = true;
@@ -117,7 +92,7 @@ MAILMSG* ReadRow(const MailListItem* item, bool server, int split, bool* stop)
         if (!MailReportError(1, &g_mail.session, r))
             *stop = true;
         if (r != 1) {
-            FreeRecord(msg);
+            MailFreeRecord(msg);
             return nullptr;
         }
         return msg;
@@ -129,7 +104,7 @@ MAILMSG* ReadRow(const MailListItem* item, bool server, int split, bool* stop)
     }
     if (!ok) {
         MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_CANTREAD), MB_ICONEXCLAMATION);
-        FreeRecord(msg);
+        MailFreeRecord(msg);
         return nullptr;
     }
     return msg;
@@ -385,6 +360,31 @@ int PrintOne(HDC dc, MAILMSG* msg)
 
 } // namespace
 
+MAILMSG* MailNewRecord()
+{
+    MAILMSG* msg = new (std::nothrow) MAILMSG{};
+    if (msg && !MailMsgInit(msg)) {
+        delete msg;
+        msg = nullptr;
+    }
+    return msg;
+}
+
+void MailFreeRecord(MAILMSG* msg)
+{
+    if (!msg)
+        return;
+    // Files the reader split off are its own temporary ones.
+    if (msg->attachments)
+        if (ATTACHENTRY* e = (ATTACHENTRY*)GlobalLock(msg->attachments)) {
+            for (int i = 0; i < msg->attachCount; ++i)
+                MailDeleteTemporaryFile(e[i].path);
+            GlobalUnlock(msg->attachments);
+        }
+    MailMsgFree(msg);
+    delete msg;
+}
+
 void MailDialogs_set(const MailDialogHooks* hooks)
 {
     if (hooks) {
@@ -483,14 +483,14 @@ int MailOpenMessages(HWND reuse, int row)
         } else {
             if (MailFreeUserResources() < 2) {
                 MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_NORESOURCES), MB_ICONSTOP);
-                FreeRecord(msg);
+                MailFreeRecord(msg);
                 delete[] folder;
                 result = 0;
                 break;
             }
             view = MailCreateChild(subject.c_str(), MAIL_VIEW_CLASS);
             if (!view) {
-                FreeRecord(msg);
+                MailFreeRecord(msg);
                 delete[] folder;
                 MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_NOVIEWWINDOW), MB_ICONSTOP);
                 result = 0;
@@ -648,7 +648,7 @@ void MailPrintCommand(HWND owner)
                 continue;
             }
             int ok = PrintOne(dc, msg);
-            FreeRecord(msg);
+            MailFreeRecord(msg);
             if (!ok)
                 break;
             MailMarkRead(list, rows[i], server);

@@ -146,6 +146,10 @@ struct MailDialogHooks {
 void MailDialogs_set(const MailDialogHooks* hooks);
 const MailDialogHooks& MailDialogs();
 
+// A message record made ready to read into (null when out of memory), and
+// its release, which also deletes the temporary files the reader split off.
+MAILMSG* MailNewRecord();
+void MailFreeRecord(MAILMSG* msg);
 int MailOpenMessages(HWND reuse, int row);
 int MailSaveMessages(HWND owner);
 int MailDeleteMessages(HWND owner);

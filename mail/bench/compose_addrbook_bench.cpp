@@ -61,19 +61,6 @@ double Peer(const std::string& dir, const std::string& book)
     return std::atof(text.c_str() + at + 9);
 }
 
-template <class F>
-double Best(F run)
-{
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        double t = run();
-        if (t <= 0)
-            return 0;
-        best = best == 0 ? t : std::min(best, t);
-    }
-    return best;
-}
-
 } // namespace
 
 bool ComposeAddressBookFigures()
@@ -98,8 +85,8 @@ bool ComposeAddressBookFigures()
     std::string saved = MailSetting("MAIL", "aliasfile", MAX_PATH);
     MailWriteSetting("MAIL", "aliasfile", bench::winPath(book).c_str());
     host.CreateFrame(false);
-    double ours = Best(OpenBook);
-    double python = Best([&] { return Peer(dir, book); });
+    double ours = bench::bestOf(5, OpenBook);
+    double python = bench::bestOf(5, [&] { return Peer(dir, book); });
     host.DestroyFrame();
     host.Unload();
     MailWriteSetting("MAIL", "aliasfile", saved.empty() ? nullptr : saved.c_str());

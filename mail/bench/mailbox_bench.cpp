@@ -67,19 +67,6 @@ double Peer(const char* figure)
     return std::atof(text.c_str() + at + std::string(figure).size() + 2);
 }
 
-template <class F>
-double Best(F run)
-{
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        double t = run();
-        if (t <= 0)
-            return 0;
-        best = best == 0 ? t : std::min(best, t);
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -109,9 +96,9 @@ int main()
         std::printf("error: the mailbox window shows %d rows of %d\n", host.mailbox ? Rows() : -1, kMessages);
         result = 1;
     } else {
-        double open = Best(OpenInbox);
-        double sort = Best(SortBySubject);
-        double python = Best([] { return Peer("open_ms"); });
+        double open = bench::bestOf(5, OpenInbox);
+        double sort = bench::bestOf(5, SortBySubject);
+        double python = bench::bestOf(5, [] { return Peer("open_ms"); });
         std::printf("folder_open_ms: %.1f ms\n", open);
         std::printf("python_open_ms: %.1f ms\n", python);
         if (open > 0 && python > 0)

@@ -60,4 +60,19 @@ double bestSeconds(F run)
     return best;
 }
 
+// The least of `runs` figures of `run` (each 0 or less on failure); 0 when one failed.
+template <class F>
+double bestOf(int runs, F run)
+{
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        double t = run();
+        if (t <= 0)
+            return 0;
+        if (best == 0 || t < best)
+            best = t;
+    }
+    return best;
+}
+
 } // namespace bench

@@ -82,20 +82,6 @@ double Run(const std::string& exe, const std::string& arguments, const std::stri
     return seconds;
 }
 
-template <class F>
-double Best(F run)
-{
-    double best = 0;
-    for (int i = 0; i < 3; ++i) {
-        double t = run();
-        if (t <= 0)
-            return 0;
-        if (best == 0 || t < best)
-            best = t;
-    }
-    return best;
-}
-
 std::string Page(size_t bytes)
 {
     std::string page = "<HTML><HEAD><TITLE>A page of one megabyte</TITLE></HEAD><BODY><H1>One megabyte</H1>\n";
@@ -137,11 +123,10 @@ int main()
     const std::string page = dir + "\\page1mb.htm";
     WriteText(page, Page(1 << 20));
     settingsWith("yes");
-    double startup = Best([&] { return Run(browser, page, settings, log, "page1mb.htm"); });
-    double empty = Best([&] { return Run(dir + "\\emptyprog.exe", "", "", ""); });
+    double startup = bench::bestOf(3, [&] { return Run(browser, page, settings, log, "page1mb.htm"); });
+    double empty = bench::bestOf(3, [&] { return Run(dir + "\\emptyprog.exe", "", "", ""); });
     std::string why;
-    // The peer is timed as the browser is: the best of three runs.
-    double w3m = Best([&] { return bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why); });
+    double w3m = bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why);
     if (startup <= 0 || empty <= 0 || w3m <= 0) {
         std::printf("error: startup %.3f empty %.3f w3m %.3f %s\n", startup, empty, w3m, why.c_str());
         return 1;
