@@ -290,16 +290,31 @@ void freeStreamer(Stream* stream)
 
 const StreamClass kStreamerClass = {"HTTPStreamer", freeStreamer, abortStreamer, putCharacter, putString, putBlock};
 
-// Opens the connection for the expected load while this one runs, when it
-// goes to the server of `logical` (the same proxy decision, so the same address).
-void openAhead(const std::string& expected, LPCSTR logical, const sockaddr_in& address)
+// Whether the expected load goes to the server of `logical` (the same proxy
+// decision, so the same address): then its connection is opened ahead, and
+// `request` is what to send on it at once, when the request can be made now
+// as it will be made then (a plain GET, no proxy, no credentials or charge
+// to ask for), else empty.
+bool prepareAhead(const std::string& expected, LPCSTR logical, int sinkFlag, std::string& request)
 {
+    request.clear();
     if (expected.empty() || !logical)
-        return;
+        return false;
     std::string server = partOf(logical, URL_ACCESS | URL_HOST | URL_PUNCTUATION);
-    if (!server.empty() &&
-        Str_caseCompare(server.c_str(), partOf(expected.c_str(), URL_ACCESS | URL_HOST | URL_PUNCTUATION).c_str()) == 0)
-        ws11_openAhead((const sockaddr*)&address, sizeof address);
+    if (server.empty() ||
+        Str_caseCompare(server.c_str(), partOf(expected.c_str(), URL_ACCESS | URL_HOST | URL_PUNCTUATION).c_str()) != 0)
+        return false;
+    if (usingProxy || requestMethod != REQUEST_GET || pendingPaymentMethod || !http10Requests)
+        return true;
+    std::string host;
+    int port;
+    Auth_splitHost(partOf(expected.c_str(), URL_HOST).c_str(), host, port);
+    if (Auth_findSetup(host.c_str(), port, partOf(expected.c_str(), URL_PATH | URL_PUNCTUATION).c_str()))
+        return true;
+    std::string charge;
+    if (Http_composeRequest(request, expected.c_str(), charge, sinkFlag) != 0)
+        request.clear();
+    return true;
 }
 
 int16_t failWithSocketError(SOCKET s, LPCSTR text)
@@ -420,25 +435,29 @@ int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
     int16_t parsed = Net_parseInetAddress(&address, host.c_str());
     if (parsed < 0)
         return parsed;
-    SOCKET s = ws11_takeAhead((const sockaddr*)&address, sizeof address, kAheadFreshMs);
+    // A connection opened ahead for this load may carry its request already.
+    int sent = 0;
+    SOCKET s = ws11_takeAheadSent((const sockaddr*)&address, sizeof address, kAheadFreshMs, request.data(),
+                                  (int)request.size(), &sent);
     // A cancel while it was being made ends this load.
     if (s == INVALID_SOCKET && ws11_WSAGetLastError() != 0)
         return (int16_t)-ws11_WSAGetLastError();
-    const bool ahead = s != INVALID_SOCKET;
-    if (!ahead)
+    const bool taken = s != INVALID_SOCKET;
+    if (!taken)
         s = ws11_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return (int16_t)-ws11_WSAGetLastError();
 
     std::string hostOnly = host.substr(0, host.find(':'));
     Status_setText(("Connecting to HTTP server \"" + hostOnly + "\"...").c_str());
-    if (!ahead && ws11_connect(s, (const sockaddr*)&address, sizeof address) != 0)
+    if (!taken && ws11_connect(s, (const sockaddr*)&address, sizeof address) != 0)
         return failWithSocketError(s, "Unable to connect to server!");
-    // The next load's connection is made meanwhile.
-    openAhead(expected, anchor ? anchor->address : nullptr, address);
     Status_setText("Sending request...");
-    if (ws11_send(s, request.data(), (int)request.size(), 0) == SOCKET_ERROR)
+    if (!sent && ws11_send(s, request.data(), (int)request.size(), 0) == SOCKET_ERROR)
         return failWithSocketError(s, "Error sending request to server.");
+    // Made while the server works on this one.
+    std::string nextRequest;
+    const bool ahead = prepareAhead(expected, anchor ? anchor->address : nullptr, sink ? 1 : 0, nextRequest);
 
     Status_setText("Reading response...");
     int16_t result;
@@ -449,6 +468,12 @@ int16_t Http_load(LPCSTR physical, ParentAnchor* anchor, FormatAtom* format, Str
         result = HTTP_NO_CONVERSION;
     } else {
         int copied = Format_copyToStream(handle, chain, 0);
+        // The next load's connection is made (and its request sent) once
+        // this reply is in, while it is built: a server busy with this one
+        // would answer both later.
+        if (ahead && copied >= 0)
+            ws11_openAheadSending((const sockaddr*)&address, sizeof address, nextRequest.data(),
+                                  (int)nextRequest.size());
         if (copied < 0) {
             if (chain->isa->free)
                 chain->isa->free(chain);

@@ -414,6 +414,10 @@ struct AheadConnection {
     HANDLE start = nullptr; // the caller's request
     HANDLE done = nullptr;  // the thread's answer
     HANDLE thread = nullptr;
+    // The first bytes the thread sends once connected (the next request),
+    // and whether it sent them all.
+    std::string first;
+    bool firstSent = false;
     // Set by ws11_WSACleanup: the thread closes the socket it keeps made
     // for the next request and makes no other until the next request.
     std::atomic<bool> idle{false};
@@ -468,6 +472,17 @@ DWORD WINAPI AheadThread(void*)
             error = WSAGetLastError();
             ws11_closesocket(s);
             s = INVALID_SOCKET;
+        }
+        g_ahead.firstSent = false;
+        if (!error && !g_ahead.first.empty()) {
+            // A socket with part of a request sent serves no other request.
+            if (ws11_send(s, g_ahead.first.data(), (int)g_ahead.first.size(), 0) == (int)g_ahead.first.size()) {
+                g_ahead.firstSent = true;
+            } else {
+                error = WSAGetLastError();
+                ws11_closesocket(s);
+                s = INVALID_SOCKET;
+            }
         }
         g_ahead.s = s;
         g_ahead.error = error ? error : (s == INVALID_SOCKET ? WSAENOTSOCK : 0);
@@ -730,7 +745,12 @@ int ws11_connect(SOCKET s, const sockaddr* name, int namelen)
 
 int ws11_openAhead(const sockaddr* name, int namelen)
 {
-    if (!name || namelen <= 0 || namelen > (int)sizeof(sockaddr_storage))
+    return ws11_openAheadSending(name, namelen, nullptr, 0);
+}
+
+int ws11_openAheadSending(const sockaddr* name, int namelen, const char* first, int length)
+{
+    if (!name || namelen <= 0 || namelen > (int)sizeof(sockaddr_storage) || length < 0 || (length && !first))
         return Fail(WSAEFAULT);
     int state = g_ahead.state.load(std::memory_order_acquire);
     if (state == AHEAD_MAKING || state == AHEAD_DISCARD)
@@ -738,7 +758,7 @@ int ws11_openAhead(const sockaddr* name, int namelen)
     if (state == AHEAD_MADE) {
         // One made to this address is the one wanted.
         if (g_ahead.length == namelen && std::memcmp(&g_ahead.address, name, (size_t)namelen) == 0 &&
-            g_ahead.s != INVALID_SOCKET)
+            g_ahead.s != INVALID_SOCKET && !g_ahead.firstSent && length == 0)
             return 0;
         ws11_dropAhead();
     }
@@ -755,6 +775,12 @@ int ws11_openAhead(const sockaddr* name, int namelen)
     }
     std::memcpy(&g_ahead.address, name, (size_t)namelen);
     g_ahead.length = namelen;
+    try {
+        g_ahead.first.assign(first ? first : "", (size_t)length);
+    } catch (...) {
+        return Fail(WSAENOBUFS);
+    }
+    g_ahead.firstSent = false;
     g_ahead.idle.store(false);
     g_ahead.s = INVALID_SOCKET;
     g_ahead.error = 0;
@@ -765,6 +791,13 @@ int ws11_openAhead(const sockaddr* name, int namelen)
 
 SOCKET ws11_takeAhead(const sockaddr* name, int namelen, DWORD maxAgeMs)
 {
+    return ws11_takeAheadSent(name, namelen, maxAgeMs, nullptr, 0, nullptr);
+}
+
+SOCKET ws11_takeAheadSent(const sockaddr* name, int namelen, DWORD maxAgeMs, const char* first, int length, int* sent)
+{
+    if (sent)
+        *sent = 0;
     Call call;
     if (!call.ok)
         return INVALID_SOCKET;
@@ -792,7 +825,12 @@ SOCKET ws11_takeAhead(const sockaddr* name, int namelen, DWORD maxAgeMs)
         return INVALID_SOCKET;
     }
     SOCKET s = g_ahead.s;
-    const bool fresh = s != INVALID_SOCKET && GetTickCount64() - g_ahead.made <= maxAgeMs;
+    // One that carries a request serves that request only.
+    const bool sameFirst = !g_ahead.firstSent || (sent && length >= 0 && (size_t)length == g_ahead.first.size() &&
+                                                  std::memcmp(g_ahead.first.data(), first, (size_t)length) == 0);
+    const bool fresh = s != INVALID_SOCKET && sameFirst && GetTickCount64() - g_ahead.made <= maxAgeMs;
+    if (fresh && sent)
+        *sent = g_ahead.firstSent ? 1 : 0;
     if (!fresh)
         CloseAheadSocket();
     g_ahead.s = INVALID_SOCKET;

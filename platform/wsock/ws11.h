@@ -68,6 +68,15 @@ struct hostent* ws11_gethostbyname(const char* name);
 // address and by ws11_WSACleanup. At most one is open ahead at a time.
 int ws11_openAhead(const struct sockaddr* name, int namelen);
 SOCKET ws11_takeAhead(const struct sockaddr* name, int namelen, DWORD maxAgeMs);
+// The same, with the first `length` bytes (the next request) sent by that
+// thread once connected, so that the reply is on its way when the request
+// comes: ws11_takeAheadSent gives the connection only to the same bytes
+// (*sent 1: they went out) or to one made without any (*sent 0); a
+// connection that carries other bytes is closed and not given. A send that
+// fails closes the connection ahead: the caller connects as usual.
+int ws11_openAheadSending(const struct sockaddr* name, int namelen, const char* first, int length);
+SOCKET ws11_takeAheadSent(const struct sockaddr* name, int namelen, DWORD maxAgeMs, const char* first, int length,
+                          int* sent);
 void ws11_dropAhead(void);
 
 // The layer's upper bound for one wait, in ms (0 restores the default of

@@ -461,37 +461,45 @@ TEST_F(Http, AReplyEndsAtItsDeclaredLengthThoughTheServerKeepsTheConnection)
     EXPECT_EQ(server.Seen(1), std::vector<std::string>{"GET /kept.txt"});
 }
 
-TEST_F(Http, TheLoadExpectedNextGetsTheConnectionOpenedForItAndNoneIsLeftOpen)
+TEST_F(Http, TheLoadExpectedNextGetsTheConnectionAndRequestMadeForIt)
 {
     NotingServer server(0), other(0);
     const std::string base = server.Base();
+    // A path behind credentials: its request is not made before its turn.
+    Auth_recordChallenge({"Basic realm=\"r\""}, nullptr, (base + "/secret/x.gif").c_str());
     struct Step {
         const char* path;
-        std::string next;  // the load expected after this one ("" none, "drop" none and close)
+        std::string next;   // the load expected after this one ("" none)
+        const char* ahead;  // what the connection opened ahead brings before its load begins
     };
     const Step steps[] = {
-        {"/a.gif", base + "/b.gif"},
-        {"/b.gif", base + "/c.gif"},
-        {"/c.gif", ""},                    // no expectation: nothing opened ahead
-        {"/d.gif", other.Base() + "/x"},   // another server: nothing opened ahead either
-        {"/e.gif", base + "/never.gif"},   // expected, never loaded: closed when the fetches end
+        {"/a.gif", base + "/b.gif", "GET /b.gif"},         // the request goes out once this reply is in
+        {"/b.gif", base + "/c.gif", "GET /c.gif"},
+        {"/c.gif", "", nullptr},                            // no expectation: nothing opened ahead
+        {"/d.gif", other.Base() + "/x", nullptr},           // another server: nothing opened ahead either
+        {"/e.gif", base + "/never.gif", "GET /never.gif"},  // expected, but /z.gif comes instead
+        {"/z.gif", base + "/secret/y.gif", ""},            // connected ahead, nothing sent on it
+        {"/f.gif", base + "/never2.gif", "GET /never2.gif"}, // /f.gif takes that connection
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.path);
         Recording sink;
         Http_expectNext(step.next.c_str());
         EXPECT_EQ(Load(base + step.path, sink), 1);
+        // The page is the reply to its own request, never to one sent ahead for another.
         EXPECT_EQ(sink.data, std::string("page ") + step.path);
+        if (step.ahead && *step.ahead) {
+            EXPECT_TRUE(qortest::PumpUntil([&] { return server.Seen(0).back() == step.ahead; }, 5000));
+        } else if (step.ahead) {
+            EXPECT_TRUE(qortest::PumpUntil([&] { return server.Idle(); }, 5000));
+        }
     }
-    // The one opened for the load that never came is closed when the fetches end.
-    EXPECT_TRUE(qortest::PumpUntil([&] { return server.Connections() == 6; }, 5000));
-    EXPECT_TRUE(server.Idle());
     Http_expectNext(nullptr);
-    // Every connection brought exactly the request it was opened for, in order.
-    const std::vector<std::string> want = {"GET /a.gif", "GET /b.gif", "GET /c.gif", "GET /d.gif", "GET /e.gif",
-                                           "(closed)"};
+    // Each connection brought one request; the one sent for /never.gif was not used for /z.gif.
+    const std::vector<std::string> want = {"GET /a.gif",     "GET /b.gif", "GET /c.gif", "GET /d.gif",
+                                           "GET /e.gif",     "GET /never.gif", "GET /z.gif", "GET /f.gif",
+                                           "GET /never2.gif"};
     EXPECT_EQ(server.Seen(want.size()), want);
-    EXPECT_FALSE(server.Idle());
     EXPECT_EQ(other.Seen(0), std::vector<std::string>{});
 }
 

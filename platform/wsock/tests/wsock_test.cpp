@@ -545,6 +545,69 @@ TEST(Ahead, AConnectionOpenedAheadIsTakenForItsAddressWhileFresh)
     ws11_closesocket(second);
 }
 
+TEST(Ahead, ARequestSentAheadServesThatRequestOnly)
+{
+    DrainQueue();
+    sockaddr_in one;
+    SOCKET listener = Listen(one);
+    const std::string a = "GET /a\r\n", b = "GET /b\r\n";
+    auto closedByUs = [](SOCKET peer) {
+        char c;
+        bool closed = Readable(peer, 5000) && recv(peer, &c, 1, 0) == 0;
+        closesocket(peer);
+        return closed;
+    };
+
+    // Sent once connected, before it is asked for; the same bytes take it.
+    ASSERT_EQ(ws11_openAheadSending((sockaddr*)&one, sizeof one, a.data(), (int)a.size()), 0);
+    SOCKET peer = INVALID_SOCKET;
+    EXPECT_EQ(PeerSees(listener, 5000, &peer), a);
+    EXPECT_EQ(send(peer, "reply", 5, 0), 5);
+    closesocket(peer);
+    int sent = -1;
+    SOCKET s = ws11_takeAheadSent((sockaddr*)&one, sizeof one, 5000, a.data(), (int)a.size(), &sent);
+    ASSERT_NE(s, INVALID_SOCKET) << WSAGetLastError();
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(ReadAll(s, 64), "reply");
+    ws11_closesocket(s);
+
+    // Asked for by other bytes, or by a caller that sends its own: closed, never given.
+    const struct {
+        const char* name;
+        std::function<SOCKET()> take;
+    } others[] = {
+        {"other bytes", [&] { return ws11_takeAheadSent((sockaddr*)&one, sizeof one, 5000, b.data(), (int)b.size(), &sent); }},
+        {"a plain take", [&] { return ws11_takeAhead((sockaddr*)&one, sizeof one, 5000); }},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ws11_openAheadSending((sockaddr*)&one, sizeof one, a.data(), (int)a.size()), 0);
+        EXPECT_EQ(PeerSees(listener, 5000, &peer), a);
+        sent = -1;
+        EXPECT_EQ(c.take(), INVALID_SOCKET);
+        EXPECT_EQ(WSAGetLastError(), 0);
+        EXPECT_NE(sent, 1);
+        EXPECT_TRUE(closedByUs(peer));
+    }
+
+    // One made without bytes is given to a caller with its own request, which it then sends.
+    ASSERT_EQ(ws11_openAhead((sockaddr*)&one, sizeof one), 0);
+    s = ws11_takeAheadSent((sockaddr*)&one, sizeof one, 5000, b.data(), (int)b.size(), &sent);
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(SendLine(s, "GET /b"));
+    EXPECT_EQ(PeerSees(listener, 5000, &peer), b);
+    closesocket(peer);
+    ws11_closesocket(s);
+
+    // Refused: nothing to take, and the caller's own connect reports it.
+    ws11_closesocket(listener);
+    ASSERT_EQ(ws11_openAheadSending((sockaddr*)&one, sizeof one, a.data(), (int)a.size()), 0);
+    EXPECT_EQ(ws11_takeAheadSent((sockaddr*)&one, sizeof one, 5000, a.data(), (int)a.size(), &sent), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), 0);
+    EXPECT_EQ(sent, 0);
+}
+
 TEST(Ahead, RefusedOrCleanedUpConnectionsAreNotTaken)
 {
     // A refused connect leaves nothing to take: the caller's own connect reports it.
