@@ -18,7 +18,7 @@ extern GopherIcon GopherIconTable[];  // ends with a row whose kind and name are
 
 void Gopher_loadIcons();  // LoadBitmap of every row on the program's instance
 void Gopher_freeIcons();
-HBITMAP Gopher_iconBitmap(LPCSTR name);  // 0 when no row has that name (case-sensitive)
+HBITMAP Gopher_iconBitmap(LPCSTR name);  // loads the row on first need; 0 when no row has that name (case-sensitive)
 // The icon of a format's major type, else of `defaultKind`, else "vindel-internal-unknown".
 LPCSTR Gopher_iconForFormat(FormatAtom* format, LPCSTR defaultKind);
 

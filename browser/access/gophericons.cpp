@@ -39,13 +39,17 @@ void Gopher_freeIcons()
     }
 }
 
+// A row's picture is loaded when a page first shows it: most runs show none.
 HBITMAP Gopher_iconBitmap(LPCSTR name)
 {
     if (!name)
         return nullptr;
     for (GopherIcon* row = GopherIconTable; !isEnd(*row); ++row)
-        if (!strcmp(row->name, name))
+        if (!strcmp(row->name, name)) {
+            if (!row->bitmap)
+                row->bitmap = LoadBitmapA(GetModuleHandleA(nullptr), row->name);
             return row->bitmap;
+        }
     return nullptr;
 }
 

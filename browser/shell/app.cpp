@@ -154,7 +154,6 @@ BOOL CQorVindelApp::InitInstance()
     // What the shell's DragAcceptFiles does, without loading the shell at start-up.
     ::SetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
-    Gopher_loadIcons();
     if (switches.kiosk) {
         CMainFrame::KioskNoticeShown = TRUE;
         frame->OnKioskMode();

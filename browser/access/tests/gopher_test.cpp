@@ -517,7 +517,24 @@ TEST_F(GopherTest, IconsAreLoadedFromTheProgramsBitmaps)
     EXPECT_EQ(Gopher_iconBitmap("VINDEL-INTERNAL-DIR"), nullptr);  // names compare case-sensitive
     EXPECT_EQ(Gopher_iconBitmap(nullptr), nullptr);
     Gopher_freeIcons();
-    EXPECT_EQ(Gopher_iconBitmap("vindel-internal-dir"), nullptr);
+    for (GopherIcon* row = GopherIconTable; std::string(row->kind) != "EOFEOF"; ++row)
+        EXPECT_EQ(row->bitmap, nullptr) << row->name;
+
+    // Without Gopher_loadIcons a picture is loaded when it is first asked
+    // for, and only that one; the next free empties the table again.
+    HBITMAP dir = Gopher_iconBitmap("vindel-internal-dir");
+    ASSERT_NE(dir, nullptr);
+    BITMAP info = {};
+    ASSERT_EQ(GetObjectA(dir, sizeof info, &info), (int)sizeof info);
+    EXPECT_EQ(info.bmWidth, 16);
+    EXPECT_EQ(info.bmHeight, 17);
+    EXPECT_EQ(Gopher_iconBitmap("vindel-internal-dir"), dir);  // loaded once
+    for (GopherIcon* row = GopherIconTable; std::string(row->kind) != "EOFEOF"; ++row)
+        EXPECT_EQ(row->bitmap != nullptr, row->bitmap == dir) << row->name;
+    EXPECT_EQ(Gopher_iconBitmap("no-such-icon"), nullptr);
+    Gopher_freeIcons();
+    for (GopherIcon* row = GopherIconTable; std::string(row->kind) != "EOFEOF"; ++row)
+        EXPECT_EQ(row->bitmap, nullptr) << row->name;
 }
 
 TEST_F(GopherTest, FormatsPickTheIconOfTheirMajorType)

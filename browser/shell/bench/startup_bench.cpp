@@ -155,11 +155,13 @@ int main()
         return 1;
     }
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page10mb.txt";
-    // The two kinds of run take turns, so a change in the machine's load
-    // falls on both; the best of each is kept.
+    // The two kinds of run take turns, each first in every other round, so a
+    // change in the machine's load falls on both alike; the best of each is kept.
     double animated = 0, still = 0;
-    for (int i = 0; i < 5; ++i) {
-        for (double* best : {&animated, &still}) {
+    for (int i = 0; i < 6; ++i) {
+        double* first = i % 2 ? &still : &animated;
+        double* second = i % 2 ? &animated : &still;
+        for (double* best : {first, second}) {
             settingsWith(best == &animated ? "yes" : "no");
             double t = Run(browser, address, settings, log, "page10mb.txt");
             if (t <= 0) {
