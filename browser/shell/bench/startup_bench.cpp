@@ -42,11 +42,32 @@ bool LaidOut(const std::string& log, const std::string& marker)
     return false;
 }
 
+// The program's own time, in seconds, from its "shown" line (the frame is up
+// and the page's load begins) to the layout of the page whose address holds
+// `marker`; 0 when the log has not both.
+double LoadSpan(const std::string& log, const std::string& marker)
+{
+    double shown = -1, laidOut = -1;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, 6, "shown ") == 0)
+            shown = std::atof(line.c_str() + 6);
+        else if (laidOut < 0 && line.compare(0, 7, "layout ") == 0 && line.find(marker) != std::string::npos)
+            laidOut = std::atof(line.c_str() + 7);
+    }
+    return shown >= 0 && laidOut >= shown ? (laidOut - shown) / 1000 : 0;
+}
+
 // Seconds from the start of `exe` until its timing log shows the page laid
 // out, or until it ends when no log is named; 0 when it failed or took more than a minute. The browser
-// is closed afterwards.
+// is closed afterwards. `load` gets the page's load time from the log.
 double Run(const std::string& exe, const std::string& arguments, const std::string& settings,
-           const std::string& timingLog, const std::string& marker = "")
+           const std::string& timingLog, const std::string& marker = "", double* load = nullptr)
 {
     if (!timingLog.empty())
         DeleteFileA(timingLog.c_str());
@@ -63,8 +84,11 @@ double Run(const std::string& exe, const std::string& arguments, const std::stri
             seconds = bench::now() - start;
     } else {
         while (bench::now() - start < 60) {
-            if (LaidOut(ReadText(timingLog), marker)) {
+            std::string text = ReadText(timingLog);
+            if (LaidOut(text, marker)) {
                 seconds = bench::now() - start;
+                if (load)
+                    *load = LoadSpan(text, marker);
                 break;
             }
             if (WaitForSingleObject(pi.hProcess, 2) == WAIT_OBJECT_0)
@@ -157,14 +181,17 @@ int main()
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page10mb.txt";
     // The two kinds of run take turns, each first in every other round, so a
     // change in the machine's load falls on both alike; the best of each is kept.
+    // A run counts the load alone (the program's own log, from the frame shown
+    // to the page laid out): the start of the process, which the logo has no
+    // part in, would add its own swings to both.
     double animated = 0, still = 0;
     for (int i = 0; i < 6; ++i) {
         double* first = i % 2 ? &still : &animated;
         double* second = i % 2 ? &animated : &still;
         for (double* best : {first, second}) {
             settingsWith(best == &animated ? "yes" : "no");
-            double t = Run(browser, address, settings, log, "page10mb.txt");
-            if (t <= 0) {
+            double t = 0;
+            if (Run(browser, address, settings, log, "page10mb.txt", &t) <= 0 || t <= 0) {
                 animated = still = 0;
                 break;
             }
