@@ -185,7 +185,7 @@ int main()
     // to the page laid out): the start of the process, which the logo has no
     // part in, would add its own swings to both.
     double animated = 0, still = 0;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         double* first = i % 2 ? &still : &animated;
         double* second = i % 2 ? &animated : &still;
         for (double* best : {first, second}) {
