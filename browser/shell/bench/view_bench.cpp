@@ -2,7 +2,10 @@
 // frame live: 100 MB saved through Load To Disk beside curl -o, and a page
 // of 200 small GIFs until the last is painted (Redraw Time 0.25) beside
 // wget -p of the same page, in turns. Files come from Python's http.server on
-// loopback, started through the harness's starter.
+// loopback, started through the harness's starter. Beside them, the same
+// fetches by the least Win32 client (blocking sockets, the next connection
+// made ahead on a thread, nothing decoded or shown): what a fetch costs
+// under Wine before the browser does anything.
 #include "wiring.h"
 #include "app.h"
 #include "mainfrm.h"
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,76 @@ bool AllPainted(CWinvindeView* view, int want)
         if (e->kind == ELEMENT_IMAGE && e->object && ((CMyImage*)e->object)->bitmap)
             ++n;
     return n == want && !fetchingImages && repaintPending == 0;
+}
+
+// The least client: the page and its 200 pictures, each reply read to its
+// Content-Length, the next connection made by a thread while one is read.
+// Seconds, or 0 when a fetch failed.
+struct Ahead {
+    sockaddr_in address{};
+    HANDLE go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SOCKET made = INVALID_SOCKET;
+    static DWORD WINAPI Make(void* self)
+    {
+        Ahead* me = (Ahead*)self;
+        while (WaitForSingleObject(me->go, INFINITE) == WAIT_OBJECT_0) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            if (s != INVALID_SOCKET && connect(s, (sockaddr*)&me->address, sizeof me->address) != 0) {
+                closesocket(s);
+                s = INVALID_SOCKET;
+            }
+            me->made = s;
+            SetEvent(me->done);
+        }
+        return 0;
+    }
+};
+
+double BareFetches(int port)
+{
+    static Ahead ahead;
+    static HANDLE thread;
+    ahead.address.sin_family = AF_INET;
+    ahead.address.sin_port = htons((u_short)port);
+    ahead.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!thread)
+        thread = CreateThread(nullptr, 0, Ahead::Make, &ahead, 0, nullptr);
+    std::vector<char> buf(1 << 20);
+    double begin = bench::now();
+    SetEvent(ahead.go);
+    for (int i = -1; i < 200; ++i) {
+        std::string request = "GET /" + (i < 0 ? std::string("pictures.html") : "p" + std::to_string(i) + ".gif") +
+                              " HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+        WaitForSingleObject(ahead.done, INFINITE);
+        SOCKET s = ahead.made;
+        if (s == INVALID_SOCKET)
+            return 0;
+        if (i < 199)
+            SetEvent(ahead.go);
+        if (send(s, request.data(), (int)request.size(), 0) != (int)request.size()) {
+            closesocket(s);
+            return 0;
+        }
+        size_t got = 0, header = std::string::npos, length = std::string::npos;
+        while (header == std::string::npos || length == std::string::npos || got < header + length) {
+            int n = recv(s, buf.data() + got, (int)(buf.size() - got), 0);
+            if (n <= 0)
+                break;
+            got += (size_t)n;
+            std::string text(buf.data(), got);
+            header = text.find("\r\n\r\n");
+            size_t field = text.find("Content-Length: ");
+            if (header != std::string::npos && field != std::string::npos && field < header) {
+                header += 4;
+                length = std::strtoul(text.c_str() + field + 16, nullptr, 10);
+            }
+        }
+        closesocket(s);
+        if (header == std::string::npos || length == std::string::npos || got < header + length)
+            return 0;
+    }
+    return bench::now() - begin;
 }
 
 } // namespace
@@ -130,23 +204,27 @@ int main()
         }
         return true;
     };
-    double images = 1e9, wget = 1e9;
+    double images = 1e9, wget = 1e9, bare = 1e9;
     for (int round = 0; round < 3; ++round) {
         double page = bench::bestSeconds(pageOnce);
         double peer = bench::toolSeconds("rm -rf wgetp && wget -q -p -P wgetp " + base + "pictures.html", unixDir, &why);
-        if (page <= 0 || peer <= 0) {
+        double least = bench::bestOf(3, [&] { return BareFetches(port); });
+        if (page <= 0 || peer <= 0 || least <= 0) {
             images = page > 0 ? images : 0;
             wget = peer > 0 ? wget : 0;
+            bare = least > 0 ? bare : 0;
             break;
         }
         images = std::min(images, page);
         wget = std::min(wget, peer);
+        bare = std::min(bare, least);
     }
     frame->SendMessage(WM_CLOSE);
     app.ExitInstance();
     stop();
-    if (disk <= 0 || curl <= 0 || images <= 0 || wget <= 0) {
-        std::printf("error: disk %.3f curl %.3f images %.3f wget %.3f %s\n", disk, curl, images, wget, why.c_str());
+    if (disk <= 0 || curl <= 0 || images <= 0 || wget <= 0 || bare <= 0) {
+        std::printf("error: disk %.3f curl %.3f images %.3f wget %.3f bare %.3f %s\n", disk, curl, images, wget, bare,
+                    why.c_str());
         return 1;
     }
     const double mb = big.size() / 1048576.0;
@@ -156,5 +234,7 @@ int main()
     std::printf("images_page_s: %.3f s\n", images);
     std::printf("wget_p_s: %.3f s\n", wget);
     std::printf("images_vs_wget: %.2f\n", wget / images);
+    std::printf("bare_fetch_s: %.3f s\n", bare);
+    std::printf("bare_vs_wget: %.2f\n", wget / bare);
     return 0;
 }
