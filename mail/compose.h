@@ -51,7 +51,8 @@ int MailComposeWrapColumns(int sendColumn);
 bool MailAnglesBalanced(const char* field);
 
 // The included message of a reply or forward; `cut` is set when the body
-// had to be cut at whole text blocks to stay within COMPOSE_INCLUDE_MAX.
+// had to be cut to stay within COMPOSE_INCLUDE_MAX: whole text blocks while
+// they fit, then the whole lines of the next one that fit.
 std::string MailBuildIncludedMessage(const char* header, const MAILMSG* source, bool* cut);
 
 // Addresses from the address book joined for the end of `field`: the text

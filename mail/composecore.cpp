@@ -91,8 +91,17 @@ std::string MailBuildIncludedMessage(const char* header, const MAILMSG* source, 
     for (const MAILTEXTNODE* node = source ? source->firstNode : nullptr; node; node = node->next) {
         // A block counts with what it really holds, whatever the record says.
         size_t used = node->data ? strnlen(node->data, node->used) : 0;
-        if (*cut && (long)used > room)
+        if (*cut && (long)used > room) {
+            // The block that no longer fits gives its lines that do, so a
+            // long first block still leaves its beginning in the reply.
+            std::string part(node->data, (size_t)room);
+            size_t lineEnd = part.rfind('\n');
+            if (lineEnd != std::string::npos)
+                part.erase(lineEnd + 1);
+            out += part;
+            room -= (long)part.size();
             break;
+        }
         out.append(node->data ? node->data : "", used);
         room -= (long)used;
     }

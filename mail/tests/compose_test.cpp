@@ -126,16 +126,34 @@ TEST(ComposeRules, IncludedMessage)
     EXPECT_FALSE(cut);
     EXPECT_EQ(MailBuildIncludedMessage(nullptr, &small.msg, &cut), begin + "Hello\r\nthere\r\n" + end);
 
-    // Too long: whole blocks while they fit, then the end marker.
-    Chain big({std::string(10000, 'a'), std::string(10000, 'b'), std::string(10000, 'c'), std::string(10000, 'd')});
-    std::string text = MailBuildIncludedMessage(nullptr, &big.msg, &cut);
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(text, begin + big.texts[0] + big.texts[1] + big.texts[2] + end);
-    EXPECT_LE(text.size(), (size_t)COMPOSE_INCLUDE_MAX);
+    // Too long: whole blocks while they fit, then the whole lines of the
+    // next that fit (or as much of a line that has no end there), then the
+    // end marker.
+    const size_t room = COMPOSE_INCLUDE_MAX - begin.size() - end.size();
+    std::string lines;
+    while (lines.size() < 10000)
+        lines += "line " + std::to_string(lines.size()) + "\r\n";
+    const std::string fitting = lines.substr(0, lines.rfind('\n', room - 30000 - 1) + 1);
+    const struct {
+        const char* name;
+        std::string fourth;      // the block that no longer fits whole
+        std::string taken;       // what of it the reply holds
+    } cases[] = {
+        {"lines", lines, fitting},
+        {"one long line", std::string(10000, 'd'), std::string(room - 30000, 'd')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain big({std::string(10000, 'a'), std::string(10000, 'b'), std::string(10000, 'c'), c.fourth, "e\r\n"});
+        std::string text = MailBuildIncludedMessage(nullptr, &big.msg, &cut);
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(text, begin + big.texts[0] + big.texts[1] + big.texts[2] + c.taken + end);
+        EXPECT_LE(text.size(), (size_t)COMPOSE_INCLUDE_MAX);
+    }
 
     // A header that leaves no room takes no block, and nothing overruns.
     std::string header(COMPOSE_INCLUDE_MAX, 'h');
-    text = MailBuildIncludedMessage(header.c_str(), &small.msg, &cut);
+    std::string text = MailBuildIncludedMessage(header.c_str(), &small.msg, &cut);
     EXPECT_TRUE(cut);
     EXPECT_EQ(text.find("Hello"), std::string::npos);
 }

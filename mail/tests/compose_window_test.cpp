@@ -764,7 +764,7 @@ TEST_F(ComposeWindow, AReplyToAServerMessageReadsOnlyItsHeaderForMethodsOneAndTw
     }
 }
 
-TEST_F(ComposeWindow, AReplyToALongMessageIsCutAtWholeBlocks)
+TEST_F(ComposeWindow, AReplyToALongMessageKeepsTheLinesThatFit)
 {
     std::string text;
     while (text.size() < 40000)
@@ -777,8 +777,13 @@ TEST_F(ComposeWindow, AReplyToALongMessageIsCutAtWholeBlocks)
     std::string body = TextOf(Field(w, IDC_COMPOSE_BODY));
     EXPECT_LT(body.size(), (size_t)COMPOSE_INCLUDE_MAX);
     EXPECT_EQ(body.rfind("\r\n<---- End Included Message ---->\r\n"), body.size() - 36);
-    // The first block did not fit: none of the text, no block half taken.
-    EXPECT_EQ(body.find("A line of"), std::string::npos);
+    // The first block did not fit whole: the reply keeps its beginning, in whole lines.
+    const size_t begin = body.find("A line of");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string kept = body.substr(begin, body.size() - 36 - begin);
+    EXPECT_GT(kept.size(), 30000u);
+    EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(kept.substr(kept.size() - 3), ".\r\n");
 }
 
 TEST_F(ComposeWindow, SendingOptionsAskForAReceiptAndActivationSetsTheMenus)
