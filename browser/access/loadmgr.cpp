@@ -182,6 +182,10 @@ int Access_resolvePhysical(LPCSTR address, ParentAnchor* anchor)
         return ACCESS_NOT_AVAILABLE;
     Anchor_setPhysical(anchor, address);
     char* access = Url_parse(address, "file:", URL_ACCESS);
+    // Scheme names are the same in either case ("HTTP" is "http").
+    for (char* p = access; p && *p; ++p)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = (char)(*p - 'A' + 'a');
     char* host = Url_parse(address, "file:", URL_HOST);
     char* proxy = access && host && g_hooks.ProxyTable_lookup ? g_hooks.ProxyTable_lookup(access, host) : nullptr;
     usingProxy = proxy ? 1 : 0;

@@ -123,7 +123,7 @@ protected:
     EngineHooks hooks{};
 };
 
-TEST_F(Loads, ProtocolsAreChosenByTheirExactAccessName)
+TEST_F(Loads, ProtocolsAreChosenByTheirAccessNameInEitherCase)
 {
     const struct {
         const char* address;
@@ -135,7 +135,7 @@ TEST_F(Loads, ProtocolsAreChosenByTheirExactAccessName)
         {"gopher://h/", "Gopher_load"},      {"telnet://h", "Telnet_load"},
         {"tn3270://h", "Telnet_load"},       {"rlogin://h", "Telnet_load"},
         {"mailto:a@b", "Mailto_load"},       {"newspost:comp.x", "News_loadPost"},
-        {"HTTP://h/a", nullptr},             {"Ftp://h/a", nullptr},
+        {"HTTP://h/a", "Http_load"},         {"Ftp://h/a", "Http_load"},  // the proxy of ftp too
         {"wais://h/a", nullptr},
     };
     for (const auto& c : cases) {
@@ -166,13 +166,13 @@ TEST_F(Loads, AProxyGoesInFrontOfTheWholeAddress)
     EXPECT_STREQ(Anchor_physical(anchor), "http://h/a");
 }
 
-TEST_F(Loads, CapitalAccessNameIsNotAvailable)
+TEST_F(Loads, AnAccessNameInCapitalsIsTheSameName)
 {
-    EXPECT_EQ(Access_loadAddress("HTTP://www.example/", 0, nullptr), 0);
-    EXPECT_TRUE(g_calls.empty());
-    ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].caption, "Access Not Available");
-    EXPECT_EQ(boxes_.boxes[0].text, "QorVindel is not able to access the document or file you requested.");
+    Access_loadAddress("HTTP://www.example/", 0, nullptr);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].protocol, "Http_load");
+    for (const auto& box : boxes_.boxes)
+        EXPECT_NE(box.caption, "Access Not Available");
 }
 
 TEST_F(Loads, TestsRegisterTheirOwnProtocols)
