@@ -156,14 +156,14 @@ TEST_F(ViewerProgram, ADoubleClickOpensTheMessageToScrollCopyAndStepThrough)
     ASSERT_TRUE(WaitFor([&] { return (view = Child("view child")) != nullptr && Title(view) == "Long"; }))
         << qortest::ReadFile(log_);
     HWND panel = GetDlgItem(view, 3), text = GetDlgItem(view, 1);
-    ASSERT_TRUE(WaitFor([&] {
-        RECT p;
-        GetWindowRect(panel, &p);
-        return p.bottom - p.top > 18;
-    }));
+    // The panel grows to its header lines first and the text moves below it
+    // after: both are waited for.
     RECT p, t;
-    GetWindowRect(panel, &p);
-    GetWindowRect(text, &t);
+    EXPECT_TRUE(WaitFor([&] {
+        GetWindowRect(panel, &p);
+        GetWindowRect(text, &t);
+        return p.bottom - p.top > 18 && t.top == p.bottom;
+    }));
     // Five header lines: 5 x rh + 18 pixels, the text right below.
     int rh = (p.bottom - p.top - 18) / 5;
     EXPECT_EQ((p.bottom - p.top - 18) % 5, 0) << p.bottom - p.top;
