@@ -504,7 +504,12 @@ TEST(Ahead, AConnectionOpenedAheadIsTakenForItsAddressWhileFresh)
         const char* name;
         std::function<SOCKET()> end;
     } cases[] = {
-        {"another address", [&] { return ws11_takeAhead((sockaddr*)&two, sizeof two, 5000); }},
+        {"another address",
+         [&] {
+             // Made first: one dropped before it is begun never reaches the peer.
+             EXPECT_TRUE(Readable(first, 5000));
+             return ws11_takeAhead((sockaddr*)&two, sizeof two, 5000);
+         }},
         {"too old",
          [&] {
              // Made (the peer has it waiting), then older than the caller allows.
