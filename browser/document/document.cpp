@@ -208,12 +208,29 @@ void CHyperTextObj::SetAnchorName(LPCSTR value)
     modified = 1;
 }
 
+namespace {
+void reserveQuietly(CString* text, int size)
+{
+    try {
+        text->GetBuffer(size);
+        text->ReleaseBuffer(text->GetLength());
+    } catch (const std::bad_alloc&) {
+        // The append that follows grows it as usual or fails as usual.
+    }
+}
+} // namespace
+
 BOOL CHyperTextObj::AppendChar(char ch)
 {
     if (!text && !(text = new (std::nothrow) CString))
         return TRUE;  // no memory: the character is lost, the run is not full
-    if (text->GetLength() >= ELEMENT_TEXT_MAX)
+    int length = text->GetLength();
+    if (length >= ELEMENT_TEXT_MAX)
         return FALSE;
+    // A run of a paragraph is a line or more: past its first few bytes it
+    // grows fourfold, not twofold, sparing half the copies on the way.
+    if (length == 15 || length == 60)
+        reserveQuietly(text, length * 4);
     *text += ch;
     modified = 1;
     return TRUE;
