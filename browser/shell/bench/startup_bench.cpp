@@ -5,9 +5,11 @@
 // the logo's animation on and off.
 #include "qorbench.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,15 @@ double Run(const std::string& exe, const std::string& arguments, const std::stri
     return seconds;
 }
 
+double Median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    const size_t half = runs.size() / 2;
+    return runs.size() % 2 ? runs[half] : (runs[half - 1] + runs[half]) / 2;
+}
+
 std::string Page(size_t bytes)
 {
     std::string page = "<HTML><HEAD><TITLE>A page of one megabyte</TITLE></HEAD><BODY><H1>One megabyte</H1>\n";
@@ -180,28 +191,30 @@ int main()
     }
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page10mb.txt";
     // The two kinds of run take turns, each first in every other round, so a
-    // change in the machine's load falls on both alike; the best of each is kept.
+    // change in the machine's load falls on both alike.
     // A run counts the load alone (the program's own log, from the frame shown
     // to the page laid out): the start of the process, which the logo has no
     // part in, would add its own swings to both.
-    double animated = 0, still = 0;
-    for (int i = 0; i < 10; ++i) {
-        double* first = i % 2 ? &still : &animated;
-        double* second = i % 2 ? &animated : &still;
-        for (double* best : {first, second}) {
-            settingsWith(best == &animated ? "yes" : "no");
+    // Each figure is the median of its ten runs: the logo's share is about
+    // a percent, and the best of a few runs follows whichever side had the
+    // one quiet moment of the machine.
+    std::vector<double> animatedRuns, stillRuns;
+    bool failed = false;
+    for (int i = 0; i < 10 && !failed; ++i) {
+        std::vector<double>* first = i % 2 ? &stillRuns : &animatedRuns;
+        std::vector<double>* second = i % 2 ? &animatedRuns : &stillRuns;
+        for (std::vector<double>* runs : {first, second}) {
+            settingsWith(runs == &animatedRuns ? "yes" : "no");
             double t = 0;
             if (Run(browser, address, settings, log, "page10mb.txt", &t) <= 0 || t <= 0) {
-                animated = still = 0;
+                failed = true;
                 break;
             }
-            if (*best == 0 || t < *best)
-                *best = t;
+            runs->push_back(t);
         }
-        if (animated <= 0)
-            break;
     }
     bench::shell(ctl + " stop bench_http --dir '" + servers + "'", g_dir, 15000);
+    const double animated = failed ? 0 : Median(animatedRuns), still = failed ? 0 : Median(stillRuns);
     if (animated <= 0 || still <= 0) {
         std::printf("error: the 10 MB page did not load (animated %.3f, still %.3f)\n", animated, still);
         return 1;
