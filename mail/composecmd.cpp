@@ -46,17 +46,9 @@ MAILMSG* ReadSelected(HWND frame, int method)
             MailFreeRecord(msg);
             return nullptr;
         }
-    } else {
-        int ok;
-        {
-            MailBusyScope busy(100);
-            ok = MessageRead(g_mail.directory, g_mail.current.messageFile, item->offset, item->size, msg);
-        }
-        if (!ok) {
-            MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_CANTREAD), MB_ICONEXCLAMATION);
-            MailFreeRecord(msg);
-            return nullptr;
-        }
+    } else if (!MailReadStoredRow(item, msg)) {
+        MailFreeRecord(msg);
+        return nullptr;
     }
     if (whole) {
         MailSetStatusString(IDS_DECODING);

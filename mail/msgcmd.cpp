@@ -97,13 +97,7 @@ MAILMSG* ReadRow(const MailListItem* item, bool server, int split, bool* stop)
         }
         return msg;
     }
-    int ok;
-    {
-        MailBusyScope busy(100);
-        ok = MessageRead(g_mail.directory, g_mail.current.messageFile, item->offset, item->size, msg);
-    }
-    if (!ok) {
-        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_CANTREAD), MB_ICONEXCLAMATION);
+    if (!MailReadStoredRow(item, msg)) {
         MailFreeRecord(msg);
         return nullptr;
     }
@@ -359,6 +353,18 @@ int PrintOne(HDC dc, MAILMSG* msg)
 }
 
 } // namespace
+
+bool MailReadStoredRow(const MailListItem* item, MAILMSG* msg)
+{
+    int ok;
+    {
+        MailBusyScope busy(100);
+        ok = MessageRead(g_mail.directory, g_mail.current.messageFile, item->offset, item->size, msg);
+    }
+    if (!ok)
+        MailBox(MAIL_OWNER_ACTIVE, MailString(IDS_CANTREAD), MB_ICONEXCLAMATION);
+    return ok != 0;
+}
 
 MAILMSG* MailNewRecord()
 {

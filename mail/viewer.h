@@ -150,6 +150,9 @@ const MailDialogHooks& MailDialogs();
 // its release, which also deletes the temporary files the reader split off.
 MAILMSG* MailNewRecord();
 void MailFreeRecord(MAILMSG* msg);
+// Reads the stored message of a folder's list row into `msg` (busy cursor);
+// false after the "can't read" box.
+bool MailReadStoredRow(const MailListItem* item, MAILMSG* msg);
 int MailOpenMessages(HWND reuse, int row);
 int MailSaveMessages(HWND owner);
 int MailDeleteMessages(HWND owner);

@@ -505,8 +505,9 @@ TEST_F(MailCommands, ThePreferencesRestartOrStopTheNewMailTimer)
         EXPECT_TRUE(MailOnCommand(g_mail.frame, IDM_PREFERENCES));
         EXPECT_EQ(g_mail.timerRunning, c.after);
         EXPECT_EQ(g_mail.checkInterval, std::max(0, std::atoi(c.minutes)));
-        if (!c.before && c.after)
+        if (!c.before && c.after) {
             EXPECT_EQ(g_mail.minuteCounter, 1);
+        }
         MailStopCheckTimer();
     }
     g_mail.loggedOn = 0;
@@ -890,8 +891,9 @@ TEST_F(MailCommands, EveryCommandOfTheFrameReachesItsActionAndHasItsHelpText)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(MailHelpStringId(c.id, false), c.help);
         char text[128] = "";
-        if (c.help)
+        if (c.help) {
             EXPECT_GT(LoadStringA(module, c.help, text, sizeof text), 0);
+        }
     }
     // The MDI window list belongs to DefFrameProc.
     EXPECT_FALSE(MailOnCommand(frame, MAIL_FIRSTCHILD));

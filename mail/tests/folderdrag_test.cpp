@@ -404,8 +404,9 @@ TEST_F(FolderCommands, DraggedMessagesMoveOrCopyOnlyPastEightPixelsAndOnlyOntoFo
         SelectRows({1, 2, 3});
         HCURSOR over = nullptr;
         DragRows(at(c.target), 0, &over);
-        if (!c.box)
+        if (!c.box) {
             EXPECT_EQ(over, MailNamedDragCursor("NODROP"));
+        }
         EXPECT_EQ(Boxes(), c.box ? Only(c.box) : std::vector<std::string>{});
         EXPECT_EQ(Rows(), 5);
         EXPECT_EQ(Subjects("QM_INBOX").size(), 5u);
