@@ -800,12 +800,15 @@ void CWinvindeView::OnDraw(CDC* dc)
     }
     drawing_ = TRUE;
     repaintRequested_ = FALSE;
-    EnableScrollBar(SB_BOTH, ESB_DISABLE_BOTH);
+    // The bars are off while a pass runs and on again at its end; nothing
+    // else runs in between, so only the state a pass ends in is set (each
+    // change repaints both bars).
     CRect client;
     GetClientRect(&client);
     const BOOL hadVerticalBar = (GetStyle() & WS_VSCROLL) != 0;
     CWinvindeDoc* doc = GetDocument();
     if (!doc) {
+        EnableScrollBar(SB_BOTH, ESB_DISABLE_BOTH);
         drawing_ = FALSE;
         return;
     }
@@ -819,6 +822,9 @@ void CWinvindeView::OnDraw(CDC* dc)
         ClearTracking();
 
     const BOOL relayout = client.right != layoutWidth || client.bottom != layoutHeight;
+    // The bars set up below are not greyed again for the last pass's state:
+    // this pass sets its own at its end.
+    m_arrows[SB_HORZ] = m_arrows[SB_VERT] = ESB_ENABLE_BOTH;
     const CSize page(client.Width() * 9 / 10, client.Height() * 9 / 10);
     const SIZE previousSize = doc->viewSize;
     if (relayout) {
@@ -880,8 +886,7 @@ void CWinvindeView::OnDraw(CDC* dc)
     BOOL keepDisabled = relayout && (doc->viewSize.cy <= client.bottom ||
                                      (previousSize.cy <= client.bottom &&
                                       doc->viewSize.cy <= client.bottom + GetSystemMetrics(SM_CYHSCROLL) + 1));
-    if (!keepDisabled)
-        EnableScrollBar(SB_BOTH, ESB_ENABLE_BOTH);
+    EnableScrollBar(SB_BOTH, keepDisabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
     restore();
     drawing_ = FALSE;
     repaintPending = 0;

@@ -150,7 +150,7 @@ BOOL CQorVindelApp::InitInstance()
         return FALSE;
     }
 
-    frame->SetWindowText(title.c_str());
+    CMainFrame::ResetCaption(frame);
     // What the shell's DragAcceptFiles does, without loading the shell at start-up.
     ::SetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(frame->m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);

@@ -57,6 +57,23 @@ int heightOf(HWND window)
     return r.bottom - r.top;
 }
 
+// A combo box keeps its own height and takes the given one for the list it
+// drops down, so its window never shows the height it was placed with: it
+// moves only when it is not where it was last placed, or is to go elsewhere
+// (a move is dozens of round trips to the display under Wine).
+void placeCombo(HWND combo, RECT& placed, int x, int y, int w, int h)
+{
+    RECT now;
+    if (::GetWindowRect(combo, &now)) {
+        ::MapWindowPoints(nullptr, ::GetParent(combo), (POINT*)&now, 2);
+        if (now.left == x && now.top == y && now.right - now.left == w && placed.left == x && placed.top == y &&
+            placed.right == x + w && placed.bottom == y + h)
+            return;
+    }
+    ::MoveWindow(combo, x, y, w, h, TRUE);
+    ::SetRect(&placed, x, y, x + w, y + h);
+}
+
 int widthOf(HWND window)
 {
     RECT r = {};
@@ -304,8 +321,8 @@ void CMainFrame::LayoutBars()
             side += heightOf(m_titleBar.m_hWnd);
         if (m_urlBar.IsVisible())
             side += heightOf(m_urlBar.m_hWnd);
-        for (HWND combo : {titleCombo, urlCombo})
-            AfxPlaceWindow(combo, label + 10, 4, width - side - label - 15, heightOf(combo) + 200);
+        placeCombo(titleCombo, m_titleComboPlace, label + 10, 4, width - side - label - 15, heightOf(titleCombo) + 200);
+        placeCombo(urlCombo, m_urlComboPlace, label + 10, 4, width - side - label - 15, heightOf(urlCombo) + 200);
     }
     if (m_logo.m_hWnd) {
         int top = m_toolBar.IsVisible() ? heightOf(m_toolBar.m_hWnd) : 0;
@@ -357,8 +374,14 @@ void CMainFrame::OnUpdateFrameTitle(BOOL)
 
 void CMainFrame::ResetCaption(CWnd* window)
 {
-    if (window && window->m_hWnd)
-        window->SetWindowText(Shell_loadString(IDS_APP_NAME, "QOR Vindel").c_str());
+    if (!window || !window->m_hWnd)
+        return;
+    // Each load resets it: a caption set to what it shows is repainted all the same.
+    const std::string name = Shell_loadString(IDS_APP_NAME, "QOR Vindel");
+    CString shown;
+    window->GetWindowText(shown);
+    if (name != (LPCSTR)shown)
+        window->SetWindowText(name.c_str());
 }
 
 // Loads

@@ -66,6 +66,8 @@ public:
     BOOL m_recordHistory = TRUE;
     RECT m_kioskRect = {};
     uint16_t m_toolbarStyle = 0;
+    // Where LayoutBars last placed the two combo boxes, with their lists.
+    RECT m_titleComboPlace = {}, m_urlComboPlace = {};
     CString m_lastFind;
     BOOL m_inPreview = FALSE;
     CToolBar m_toolBar;

@@ -226,6 +226,7 @@ protected:
     // Bars shown only when the page does not fit, ranges and pages set, the
     // position kept inside the new range.
     void UpdateBars();
+    void SetBarIfChanged(int nBar, const SCROLLINFO& wanted);
     void ScrollToDevicePosition(int x, int y);
     CSize ClientSize() const;
 

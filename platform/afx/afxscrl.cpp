@@ -75,12 +75,17 @@ void CScrollView::ScrollToDevicePosition(int x, int y)
     x = std::clamp<LONG>(x, 0, std::max<LONG>(m_totalDev.cx - client.cx, 0));
     y = std::clamp<LONG>(y, 0, std::max<LONG>(m_totalDev.cy - client.cy, 0));
     CPoint old = GetDeviceScrollPosition();
+    // A bar set to what it shows is still repainted: only a change is set.
     SCROLLINFO info = {};
     info.fMask = SIF_POS;
-    info.nPos = x;
-    SetScrollInfo(SB_HORZ, &info);
-    info.nPos = y;
-    SetScrollInfo(SB_VERT, &info);
+    if (x != old.x) {
+        info.nPos = x;
+        SetScrollInfo(SB_HORZ, &info);
+    }
+    if (y != old.y) {
+        info.nPos = y;
+        SetScrollInfo(SB_VERT, &info);
+    }
     // The bars keep a position inside their own range.
     CPoint now = GetDeviceScrollPosition();
     if (now != old)
@@ -104,6 +109,20 @@ void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
     pDC->SetMapMode(MM_TEXT);
     CPoint pos = GetDeviceScrollPosition();
     pDC->SetViewportOrg(-pos.x, -pos.y);
+}
+
+// Setting a bar repaints it even when nothing changed, and each repaint of
+// a bar is dozens of round trips to the display under Wine.
+void CScrollView::SetBarIfChanged(int nBar, const SCROLLINFO& wanted)
+{
+    SCROLLINFO now = {};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (::GetScrollInfo(m_hWnd, nBar, &now) && now.nMin == wanted.nMin && now.nMax == wanted.nMax &&
+        now.nPage == wanted.nPage && now.nPos == wanted.nPos)
+        return;
+    SCROLLINFO info = wanted;
+    SetScrollInfo(nBar, &info);
 }
 
 void CScrollView::UpdateBars()
@@ -138,11 +157,11 @@ void CScrollView::UpdateBars()
     info.nMax = needH ? m_totalDev.cx - 1 : 0;
     info.nPage = needH ? (UINT)view.cx : 0;
     info.nPos = pos.x;
-    SetScrollInfo(SB_HORZ, &info);
+    SetBarIfChanged(SB_HORZ, info);
     info.nMax = needV ? m_totalDev.cy - 1 : 0;
     info.nPage = needV ? (UINT)view.cy : 0;
     info.nPos = pos.y;
-    SetScrollInfo(SB_VERT, &info);
+    SetBarIfChanged(SB_VERT, info);
     for (int bar = SB_HORZ; bar <= SB_VERT; ++bar)
         if (m_arrows[bar] != ESB_ENABLE_BOTH)
             ::EnableScrollBar(m_hWnd, bar, m_arrows[bar]);
