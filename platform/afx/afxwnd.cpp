@@ -129,17 +129,29 @@ CWnd::~CWnd()
 
 // Creation
 
+// The hook lives only until the window it waits for is made: a hook left in
+// place is called, at three round trips to the server under Wine, for every
+// later window, focus change and activation of the thread.
+static void removeCreateHook(AfxState& st)
+{
+    if (st.cbtHook)
+        ::UnhookWindowsHookEx(st.cbtHook);
+    st.cbtHook = nullptr;
+}
+
 static LRESULT CALLBACK cbtHook(int code, WPARAM wParam, LPARAM lParam)
 {
     AfxState& st = AfxGetState();
+    HHOOK self = st.cbtHook;
     if (code == HCBT_CREATEWND && st.wndInit) {
         HWND hWnd = (HWND)wParam;
         CWnd* p = st.wndInit;
         st.wndInit = nullptr;
+        removeCreateHook(st);
         if (!CWnd::FromHandlePermanent(hWnd))
             p->SubclassWindow(hWnd);
     }
-    return CallNextHookEx(st.cbtHook, code, wParam, lParam);
+    return CallNextHookEx(self, code, wParam, lParam);
 }
 
 void AfxHookWindowCreate(CWnd* pWnd)
@@ -155,6 +167,7 @@ BOOL AfxUnhookWindowCreate()
     AfxState& st = AfxGetState();
     BOOL unused = st.wndInit != nullptr;
     st.wndInit = nullptr;
+    removeCreateHook(st);
     return !unused;
 }
 

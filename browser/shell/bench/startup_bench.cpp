@@ -158,10 +158,20 @@ int main()
     const std::string page = dir + "\\page1mb.htm";
     WriteText(page, Page(1 << 20));
     settingsWith("yes");
-    double startup = bench::bestOf(3, [&] { return Run(browser, page, settings, log, "page1mb.htm"); });
-    double empty = bench::bestOf(3, [&] { return Run(dir + "\\emptyprog.exe", "", "", ""); });
+    // The three take turns, five rounds, and each figure is the best of its
+    // runs: a change in the machine's load falls on all three alike.
+    double startup = 0, empty = 0, w3m = 0;
     std::string why;
-    double w3m = bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why);
+    for (int round = 0; round < 5; ++round) {
+        double runs[3] = {Run(browser, page, settings, log, "page1mb.htm"), Run(dir + "\\emptyprog.exe", "", "", ""),
+                          bench::toolSeconds("w3m -T text/html -dump page1mb.htm > /dev/null", g_dir, &why)};
+        double* best[3] = {&startup, &empty, &w3m};
+        for (int i = 0; i < 3; ++i)
+            if (runs[i] <= 0)
+                *best[i] = -1;
+            else if (*best[i] == 0 || (*best[i] > 0 && runs[i] < *best[i]))
+                *best[i] = runs[i];
+    }
     if (startup <= 0 || empty <= 0 || w3m <= 0) {
         std::printf("error: startup %.3f empty %.3f w3m %.3f %s\n", startup, empty, w3m, why.c_str());
         return 1;
