@@ -44,6 +44,24 @@ bool LaidOut(const std::string& log, const std::string& marker)
     return false;
 }
 
+// The time of the first layout line of the page whose address holds
+// `marker`, in the program's clock (milliseconds of the performance counter,
+// the bench's clock too); -1 when the log has none.
+double LayoutTime(const std::string& log, const std::string& marker)
+{
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, 7, "layout ") == 0 && line.find(marker) != std::string::npos)
+            return std::atof(line.c_str() + 7);
+    }
+    return -1;
+}
+
 // The program's own time, in seconds, from its "shown" line (the frame is up
 // and the page's load begins) to the layout of the page whose address holds
 // `marker`; 0 when the log has not both.
@@ -85,15 +103,19 @@ double Run(const std::string& exe, const std::string& arguments, const std::stri
         if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
             seconds = bench::now() - start;
     } else {
+        // The figure is the layout's time in the program's own log, so the
+        // log is read seldom: each look is a few requests to the server the
+        // browser waits on too.
         while (bench::now() - start < 60) {
             std::string text = ReadText(timingLog);
             if (LaidOut(text, marker)) {
-                seconds = bench::now() - start;
+                const double laidOut = LayoutTime(text, marker) / 1000;
+                seconds = laidOut > start ? laidOut - start : bench::now() - start;
                 if (load)
                     *load = LoadSpan(text, marker);
                 break;
             }
-            if (WaitForSingleObject(pi.hProcess, 2) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0)
                 break;
         }
         // Closed as a person closes it: the frame by its class.
