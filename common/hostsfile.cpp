@@ -1,5 +1,6 @@
 #include "hostsfile.h"
 #include "support.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,6 @@ HGLOBAL ReadHostsFile(UINT* count, const HostsFileLayout& layout, LPCSTR setting
     if (count)
         *count = 0;
     char path[MAX_PATH];
-    GetPrivateProfileStringA("CONSOLE", "hosts", "", path, sizeof path, settingsFile ? settingsFile : QORWIN_INI);
+    Profile_getString("CONSOLE", "hosts", "", path, sizeof path, settingsFile ? settingsFile : QORWIN_INI);
     return ReadHostsFileFrom(path, layout, count);
 }

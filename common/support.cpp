@@ -2,6 +2,7 @@
 #include "support.h"
 #include "modulepath.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,7 @@ HINSTANCE NLSLoadLibrary(HINSTANCE instance)
         name.resize(63);
 
     char directory[256];
-    GetPrivateProfileStringA("Language", "Directory", "", directory, sizeof directory, QORWIN_INI);
+    Profile_getString("Language", "Directory", "", directory, sizeof directory, QORWIN_INI);
 
     HINSTANCE module;
     std::string path;

@@ -2,6 +2,7 @@
 #include "doccache.h"
 #include "records.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cstring>
 
@@ -101,13 +102,13 @@ void DocCache_configure(int mode, uint32_t limit)
 void DocCache_configureFrom(LPCSTR settingsFile)
 {
     char type[64];
-    GetPrivateProfileStringA("Document Caching", "Type", "Number", type, sizeof type, settingsFile);
+    Profile_getString("Document Caching", "Type", "Number", type, sizeof type, settingsFile);
     if (type[0] == 'M' || type[0] == 'm')
         DocCache_configure(DOCCACHE_MEMORY,
-                           (uint32_t)GetPrivateProfileIntA("Document Caching", "Memory", 2048, settingsFile) * 1024u);
+                           (uint32_t)Profile_getInt("Document Caching", "Memory", 2048, settingsFile) * 1024u);
     else
         DocCache_configure(DOCCACHE_COUNT,
-                           (uint32_t)(int16_t)GetPrivateProfileIntA("Document Caching", "Number", 1, settingsFile));
+                           (uint32_t)(int16_t)Profile_getInt("Document Caching", "Number", 1, settingsFile));
 }
 
 int DocCache_mode()

@@ -13,6 +13,7 @@
 #include "funnel.h"
 #include "url.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -395,9 +396,9 @@ void Format_registerSuffixes()
     for (int n = 0;; ++n) {
         char key[32], type[FILE_SUFFIX_LENGTH + 1], list[FILE_SUFFIX_LENGTH + 1];
         std::snprintf(key, sizeof key, "TYPE%d", n);
-        if (GetPrivateProfileStringA("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
+        if (Profile_getString("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
             break;
-        GetPrivateProfileStringA("Suffixes", type, "", list, sizeof list, file);
+        Profile_getString("Suffixes", type, "", list, sizeof list, file);
         for (char* item = list; *item;) {
             char* comma = std::strchr(item, ',');
             char* end = comma ? comma : item + std::strlen(item);

@@ -9,6 +9,7 @@
 #include "services.h"
 #include "winmem.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -110,9 +111,9 @@ void registerViewers()
     for (int n = 0;; ++n) {
         char key[32], type[FORMAT_TYPE_LENGTH + 1], command[FORMAT_COMMAND_LENGTH + 1];
         std::snprintf(key, sizeof key, "TYPE%d", n);
-        if (GetPrivateProfileStringA("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
+        if (Profile_getString("Viewers", key, "", type, sizeof type, file) == 0 || !type[0])
             break;
-        GetPrivateProfileStringA("Viewers", type, "", command, sizeof command, file);
+        Profile_getString("Viewers", type, "", command, sizeof command, file);
         if (char* percent = std::strchr(command, '%'); percent && percent[1] == 'l')
             std::memmove(percent + 1, percent + 2, std::strlen(percent + 2) + 1);
         if (!command[0])

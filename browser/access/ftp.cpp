@@ -15,6 +15,7 @@
 #include "services.h"
 #include "url.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,7 +230,7 @@ void rememberPassword(const std::string& host, const std::string& user, const st
 std::string emailAddress()
 {
     char email[EMAIL_LENGTH + 1] = "";
-    GetPrivateProfileStringA("Main", "E-mail", "", email, sizeof email, settingsFile());
+    Profile_getString("Main", "E-mail", "", email, sizeof email, settingsFile());
     return email;
 }
 

@@ -8,6 +8,7 @@
 #include "net.h"
 #include "services.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,9 +134,9 @@ int News_initHost()
     s.address.sin_family = AF_INET;
     s.address.sin_port = htons(NEWS_PORT);
     char host[256] = "";
-    GetPrivateProfileStringA("Services", "NNTP_Server", "", host, sizeof host, settingsFile());
+    Profile_getString("Services", "NNTP_Server", "", host, sizeof host, settingsFile());
     if (!host[0])
-        GetPrivateProfileStringA("NEWS", "Host", "", host, sizeof host, "QORWIN.INI");
+        Profile_getString("NEWS", "Host", "", host, sizeof host, "QORWIN.INI");
     if (!host[0])
         return 0;
     std::snprintf(s.host, sizeof s.host, "%s", host);

@@ -11,6 +11,7 @@
 #include "services.h"
 #include "url.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -35,7 +36,7 @@ LPCSTR settingsFile()
 std::string profile(LPCSTR section, LPCSTR key, LPCSTR fallback = "")
 {
     char value[256];
-    GetPrivateProfileStringA(section, key, fallback, value, sizeof value, settingsFile());
+    Profile_getString(section, key, fallback, value, sizeof value, settingsFile());
     return value;
 }
 

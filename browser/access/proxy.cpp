@@ -3,6 +3,7 @@
 #include "services.h"
 #include "winmem.h"
 #include "records.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,13 +21,13 @@ std::string g_settingsFile;
 std::string readKey(LPCSTR key)
 {
     char value[1024];
-    GetPrivateProfileStringA(kSection, key, "", value, sizeof value, ProxyTable_settingsFile());
+    Profile_getString(kSection, key, "", value, sizeof value, ProxyTable_settingsFile());
     return value;
 }
 
 void writeKey(LPCSTR key, const std::string& value)
 {
-    WritePrivateProfileStringA(kSection, key, value.c_str(), ProxyTable_settingsFile());
+    Profile_writeString(kSection, key, value.c_str(), ProxyTable_settingsFile());
 }
 
 std::string environment(const std::string& name)

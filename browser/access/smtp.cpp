@@ -6,6 +6,7 @@
 #include "net.h"
 #include "services.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ std::string setting(LPCSTR section, LPCSTR key, int length)
     char value[MAIL_ADDRESS_LENGTH + 1];
     if (length > MAIL_ADDRESS_LENGTH)
         length = MAIL_ADDRESS_LENGTH;
-    GetPrivateProfileStringA(section, key, "", value, (DWORD)length + 1, settingsFile());
+    Profile_getString(section, key, "", value, (DWORD)length + 1, settingsFile());
     return value;
 }
 

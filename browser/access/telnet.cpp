@@ -5,6 +5,7 @@
 #include "funnel.h"
 #include "url.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ std::string takeString(char* text)
 std::string viewer(LPCSTR key)
 {
     char command[TELNET_VIEWER_LENGTH + 1];
-    GetPrivateProfileStringA("Viewers", key, "", command, sizeof command, settingsFile());
+    Profile_getString("Viewers", key, "", command, sizeof command, settingsFile());
     return command;
 }
 

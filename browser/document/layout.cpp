@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "options.h"
 #include "view.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <climits>
@@ -323,7 +324,7 @@ public:
         : view_(view), dc_(dc), doc_(doc), client_(client), bandTop_(bandTop), bandBottom_(bandBottom)
     {
         // A negative spacing would run the lines back up the page.
-        paragraphBreak_ = std::clamp((int)GetPrivateProfileIntA("Default Spacing", "Paragraph Break", 10,
+        paragraphBreak_ = std::clamp((int)Profile_getInt("Default Spacing", "Paragraph Break", 10,
                                                                  Document_settingsFile()),
                                      0, 32767);
     }

@@ -13,6 +13,7 @@
 #include "services.h"
 #include "view.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,7 +259,7 @@ PrintMargins PrintMargins_read()
     double values[4];
     for (int i = 0; i < 4; ++i) {
         char text[128] = "";
-        ::GetPrivateProfileStringA(kPrintMarginsSection, kMarginKeys[i], kNoMargin, text, sizeof text,
+        Profile_getString(kPrintMarginsSection, kMarginKeys[i], kNoMargin, text, sizeof text,
                                    Document_settingsFile());
         values[i] = PrintMargin_parse(text);
     }
@@ -344,7 +345,7 @@ CPrintMarginsDlg::CPrintMarginsDlg(CWnd* pParent) : CDialog(IDD_PRINT_MARGINS, p
     CString* fields[4] = {&Left, &Right, &Top, &Bottom};
     for (int i = 0; i < 4; ++i) {
         char text[128] = "";
-        ::GetPrivateProfileStringA(kPrintMarginsSection, kMarginKeys[i], kNoMargin, text, sizeof text,
+        Profile_getString(kPrintMarginsSection, kMarginKeys[i], kNoMargin, text, sizeof text,
                                    Document_settingsFile());
         *fields[i] = text;
     }
@@ -375,10 +376,10 @@ void CPrintMarginsDlg::OnOK()
     if (!UpdateData(TRUE))
         return;
     LPCSTR file = Document_settingsFile();
-    ::WritePrivateProfileStringA(kPrintMarginsSection, "Bottom", Bottom, file);
-    ::WritePrivateProfileStringA(kPrintMarginsSection, "Left", Left, file);
-    ::WritePrivateProfileStringA(kPrintMarginsSection, "Right", Right, file);
-    ::WritePrivateProfileStringA(kPrintMarginsSection, "Top", Top, file);
+    Profile_writeString(kPrintMarginsSection, "Bottom", Bottom, file);
+    Profile_writeString(kPrintMarginsSection, "Left", Left, file);
+    Profile_writeString(kPrintMarginsSection, "Right", Right, file);
+    Profile_writeString(kPrintMarginsSection, "Top", Top, file);
     EndDialog(IDOK);
 }
 

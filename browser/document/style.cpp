@@ -3,6 +3,7 @@
 #include "hooks.h"
 #include "records.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -34,7 +35,7 @@ BOOL g_bound;
 
 int readInt(LPCSTR section, LPCSTR key, int fallback)
 {
-    return (int)GetPrivateProfileIntA(section, key, fallback, Document_settingsFile());
+    return (int)Profile_getInt(section, key, fallback, Document_settingsFile());
 }
 
 int16_t margin(int value)
@@ -67,7 +68,7 @@ public:
     {
         for (DWORD size = 4096; size <= (1u << 20); size *= 4) {
             text_.assign(size, '\0');
-            DWORD n = GetPrivateProfileSectionA(section, text_.data(), size, file);
+            DWORD n = Profile_getSection(section, text_.data(), size, file);
             if (n + 2 < size) {
                 complete_ = TRUE;
                 return;
@@ -94,7 +95,7 @@ public:
         default:
             break;
         }
-        return GetPrivateProfileStringA(section_, key, fallback, buffer, size, file_);
+        return Profile_getString(section_, key, fallback, buffer, size, file_);
     }
 
     int Int(LPCSTR key, int fallback)
@@ -113,7 +114,7 @@ public:
         default:
             break;
         }
-        return (int)GetPrivateProfileIntA(section_, key, fallback, file_);
+        return (int)Profile_getInt(section_, key, fallback, file_);
     }
 
 private:

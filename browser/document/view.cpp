@@ -11,6 +11,7 @@
 #include "services.h"
 #include "sgml.h"
 #include "viewcmds.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +113,7 @@ BOOL CWinvindeView::PreCreateWindow(CREATESTRUCTA& cs)
 {
     cs.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL;
     char grey[16] = "";
-    GetPrivateProfileStringA("Main", "Grey Background", "yes", grey, sizeof grey, Document_settingsFile());
+    Profile_getString("Main", "Grey Background", "yes", grey, sizeof grey, Document_settingsFile());
     int length = lstrlenA(grey);
     BOOL greyPage = length == 3 || length == 4;
     cs.lpszClass = AfxRegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNWINDOW,

@@ -14,6 +14,7 @@
 #include "qorvdlres.h"
 #include "services.h"
 #include "sourcedlg.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +63,7 @@ struct ElementSearch {
 int32_t View_readRedrawTime(LPCSTR file)
 {
     char text[32] = "";
-    GetPrivateProfileStringA("Main", "Redraw Time", "1.5", text, sizeof text, file);
+    Profile_getString("Main", "Redraw Time", "1.5", text, sizeof text, file);
     // The Configuration dialog keeps the text as typed and takes 10000 s at most.
     return (int32_t)(std::min(ParseClampedFloat(text), 10000.0f) * 1000.0);
 }
@@ -171,7 +172,7 @@ void CWinvindeView::OnUpdateAutoloadImages(CCmdUI* pCmdUI)
 void CWinvindeView::OnHome()
 {
     char home[257] = "";
-    GetPrivateProfileStringA("Main", "Home Page", "", home, sizeof home, settings());
+    Profile_getString("Main", "Home Page", "", home, sizeof home, settings());
     if (*home)
         LoadDocument(home, loadToDiskMode, FALSE, 0, nullptr);
 }
@@ -179,7 +180,7 @@ void CWinvindeView::OnHome()
 void CWinvindeView::OnUpdateHome(CCmdUI* pCmdUI)
 {
     char home[257] = "";
-    GetPrivateProfileStringA("Main", "Home Page", "", home, sizeof home, settings());
+    Profile_getString("Main", "Home Page", "", home, sizeof home, settings());
     pCmdUI->Enable(*home != '\0');
 }
 
@@ -320,7 +321,7 @@ void CWinvindeView::OnShowNotice()
 std::string View_supportAddress(LPCSTR settingsFile)
 {
     char address[256] = "";
-    GetPrivateProfileStringA("Mail", "Support Address", VIEW_SUPPORT_ADDRESS, address, sizeof address, settingsFile);
+    Profile_getString("Mail", "Support Address", VIEW_SUPPORT_ADDRESS, address, sizeof address, settingsFile);
     return address;
 }
 
@@ -330,7 +331,7 @@ void CWinvindeView::OnMailDevelopers()
     compose->SetSender(Smtp_sendMessage);
     compose->SetRecipient(View_supportAddress(settings()).c_str());
     char title[257] = "";
-    GetPrivateProfileStringA("Mail", "Default Title", "", title, sizeof title, settings());
+    Profile_getString("Mail", "Default Title", "", title, sizeof title, settings());
     if (title[0])
         compose->SetSubject(title);
     compose->CreateWindowed();
@@ -340,7 +341,7 @@ void CWinvindeView::OnExtendedNews()
 {
     browserOptions.flags ^= OPT_EXTENDED_NEWS;
     const bool on = (browserOptions.flags & OPT_EXTENDED_NEWS) != 0;
-    WritePrivateProfileStringA("Main", "Extended News Parsing", on ? "yes" : "no", settings());
+    Profile_writeString("Main", "Extended News Parsing", on ? "yes" : "no", settings());
 }
 
 void CWinvindeView::OnUpdateExtendedNews(CCmdUI* pCmdUI)

@@ -9,6 +9,7 @@
 #include "records.h"
 #include "services.h"
 #include "winmem.h"
+#include "profile.h"
 
 #include <string>
 
@@ -40,7 +41,7 @@ CComposeDlg::CComposeDlg(CWnd* parent, int mode)
     m_recipientLabel = m_mode == COMPOSE_NEWS ? "Newsgroups:" : "Recipient:";
     m_copyToLabel = m_mode == COMPOSE_NEWS ? "Keywords:" : "CC:";
     char email[128] = "";
-    GetPrivateProfileStringA("Main", "E-mail", "", email, sizeof email, Shell_settingsFile());
+    Profile_getString("Main", "E-mail", "", email, sizeof email, Shell_settingsFile());
     if (email[0])
         m_from = email;
 }

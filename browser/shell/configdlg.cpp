@@ -15,6 +15,7 @@
 #include "view.h"
 #include "viewersdlg.h"
 #include "afxdlgs.h"
+#include "profile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,7 +37,7 @@ LPCSTR yesNo(int on)
 
 void writeKey(LPCSTR section, LPCSTR key, LPCSTR value)
 {
-    WritePrivateProfileStringA(section, key, value, Shell_settingsFile());
+    Profile_writeString(section, key, value, Shell_settingsFile());
 }
 
 void writeNumber(LPCSTR section, LPCSTR key, uint32_t value)
@@ -89,14 +90,14 @@ void Config_applyCache(LPCSTR text, LPCSTR settingsFile)
         DocCache_configure(DOCCACHE_MEMORY, kilobytes * 1024);
         char number[16];
         std::snprintf(number, sizeof number, "%lu", (unsigned long)kilobytes);
-        WritePrivateProfileStringA("Document Caching", "Memory", number, settingsFile);
+        Profile_writeString("Document Caching", "Memory", number, settingsFile);
         return;
     }
     uint32_t documents = Config_readNumber(text, kMostDocuments);
     DocCache_configure(DOCCACHE_COUNT, documents);
     char number[16];
     std::snprintf(number, sizeof number, "%lu", (unsigned long)documents);
-    WritePrivateProfileStringA("Document Caching", "Number", number, settingsFile);
+    Profile_writeString("Document Caching", "Number", number, settingsFile);
 }
 
 std::string Config_colorText(COLORREF color)

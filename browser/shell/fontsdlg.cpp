@@ -9,6 +9,7 @@
 #include "style.h"
 #include "view.h"
 #include "afxdlgs.h"
+#include "profile.h"
 
 #include <climits>
 #include <cstdio>
@@ -36,7 +37,7 @@ void Fonts_write(LPCSTR style, const LOGFONTA& font, LPCSTR settingsFile)
     std::snprintf(section, sizeof section, "%s Font", style ? style : "");
     char face[LF_FACESIZE + 1];
     lstrcpynA(face, font.lfFaceName, sizeof face);
-    WritePrivateProfileStringA(section, "FaceName", face, settingsFile);
+    Profile_writeString(section, "FaceName", face, settingsFile);
     const struct {
         LPCSTR key;
         long value;
@@ -47,7 +48,7 @@ void Fonts_write(LPCSTR style, const LOGFONTA& font, LPCSTR settingsFile)
     for (const auto& n : numbers) {
         char text[16];
         std::snprintf(text, sizeof text, "%ld", n.value);
-        WritePrivateProfileStringA(section, n.key, text, settingsFile);
+        Profile_writeString(section, n.key, text, settingsFile);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "startup.h"
 #include "view.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <string>
 
@@ -37,7 +38,7 @@ std::string untitled()
 
 int UrlHistory_rememberCount()
 {
-    int n = (int)GetPrivateProfileIntA("Main", "Remember Last", 5, Shell_settingsFile());
+    int n = (int)Profile_getInt("Main", "Remember Last", 5, Shell_settingsFile());
     // A list that cannot hold the page on display, or more than a 16-bit count, is no setting.
     return n < 1 ? 1 : n > 32767 ? 32767 : n;
 }
@@ -72,12 +73,12 @@ void UrlHistory_save(HWND titles, HWND urls)
             break;
         char key[32];
         wsprintfA(key, "URL %d", i);
-        WritePrivateProfileStringA("FIFO", key, url.c_str(), Shell_settingsFile());
+        Profile_writeString("FIFO", key, url.c_str(), Shell_settingsFile());
         std::string title = Text_singleLine(comboText(titles, i).c_str());
         if (title.empty())
             break;
         wsprintfA(key, "Title %d", i);
-        WritePrivateProfileStringA("FIFO", key, title.c_str(), Shell_settingsFile());
+        Profile_writeString("FIFO", key, title.c_str(), Shell_settingsFile());
     }
 }
 

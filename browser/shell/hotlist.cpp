@@ -2,6 +2,7 @@
 #include "funnel.h"
 #include "resource.h"
 #include "services.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -435,7 +436,7 @@ std::string setting(const std::string& key)
 
 bool writeSetting(const std::string& key, LPCSTR value)
 {
-    return WritePrivateProfileStringA(kSection, key.c_str(), value, Shell_settingsFile()) != FALSE;
+    return Profile_writeString(kSection, key.c_str(), value, Shell_settingsFile()) != FALSE;
 }
 
 std::string pathKey(int n) { return "Hotlist " + std::to_string(n); }

@@ -18,6 +18,7 @@
 #include "austream.h"
 #include "ztcomdlg.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <cstring>
 
@@ -203,10 +204,10 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
     cs.lpszClass = frameClass;
     LPCSTR file = Shell_settingsFile();
     int screenWidth = GetSystemMetrics(SM_CXFULLSCREEN), screenHeight = GetSystemMetrics(SM_CYFULLSCREEN);
-    int x = (int)GetPrivateProfileIntA("Main Window", "x", 0, file);
-    int y = (int)GetPrivateProfileIntA("Main Window", "y", 0, file);
-    int right = (int)GetPrivateProfileIntA("Main Window", "width", screenWidth, file);
-    int bottom = (int)GetPrivateProfileIntA("Main Window", "height", screenHeight, file);
+    int x = (int)Profile_getInt("Main Window", "x", 0, file);
+    int y = (int)Profile_getInt("Main Window", "y", 0, file);
+    int right = (int)Profile_getInt("Main Window", "width", screenWidth, file);
+    int bottom = (int)Profile_getInt("Main Window", "height", screenHeight, file);
     // A place no one could see or grab (negative sizes, beyond every
     // screen) is no place: the default one is taken.
     RECT place = {x, y, right, bottom}, screen, seen;
@@ -241,7 +242,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         ~HeldLayout() { held = FALSE; }
     } hold(m_bInRecalcLayout);
     LPCSTR file = Shell_settingsFile();
-    m_toolbarStyle = (uint16_t)GetPrivateProfileIntA("Main", "Toolbar Style", 0, file);
+    m_toolbarStyle = (uint16_t)Profile_getInt("Main", "Toolbar Style", 0, file);
 
     if (!m_toolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) || !LoadButtons())
         return -1;
@@ -607,7 +608,7 @@ void CMainFrame::OnToolbarStyle()
     m_toolbarStyle = style;
     char text[16];
     wsprintfA(text, "%u", (unsigned)m_toolbarStyle);
-    WritePrivateProfileStringA("Main", "Toolbar Style", text, Shell_settingsFile());
+    Profile_writeString("Main", "Toolbar Style", text, Shell_settingsFile());
     LoadButtons();
     RecalcLayout();
     LayoutBars();
@@ -849,7 +850,7 @@ void CMainFrame::OnClose()
             } keys[] = {{"x", r.left}, {"y", r.top}, {"width", r.right}, {"height", r.bottom}};
             for (const auto& k : keys) {
                 wsprintfA(number, "%ld", k.value);
-                WritePrivateProfileStringA("Main Window", k.key, number, file);
+                Profile_writeString("Main Window", k.key, number, file);
             }
         }
     }
@@ -882,7 +883,7 @@ void CMainFrame::OnDestroy()
     m_hMenuDefault = nullptr;
     char text[16];
     wsprintfA(text, "%u", (unsigned)m_toolbarStyle);
-    WritePrivateProfileStringA("Main", "Toolbar Style", text, Shell_settingsFile());
+    Profile_writeString("Main", "Toolbar Style", text, Shell_settingsFile());
     CFrameWnd::OnDestroy();
 }
 

@@ -1,6 +1,7 @@
 #include "services.h"
 #include "resource.h"
 #include "funnel.h"
+#include "profile.h"
 
 #include <cfloat>
 #include <cmath>
@@ -60,7 +61,7 @@ std::string Shell_profileString(LPCSTR section, LPCSTR key, LPCSTR file)
     // The call says a value was cut by filling the buffer to its last byte.
     std::vector<char> value(1024);
     for (;;) {
-        DWORD n = GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)value.size(), file);
+        DWORD n = Profile_getString(section, key, "", value.data(), (DWORD)value.size(), file);
         if (n + 1 < value.size() || value.size() >= (1u << 20))
             return std::string(value.data(), n);
         value.resize(value.size() * 4);

@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "profile.h"
 
 #include <cctype>
 #include <cstring>
@@ -92,7 +93,7 @@ std::string Settings_read(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCST
 {
     std::string value(1024, '\0');
     for (;;) {
-        DWORD n = GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", value.data(),
+        DWORD n = Profile_getString(section, key, defaultValue ? defaultValue : "", value.data(),
                                            (DWORD)value.size(), file);
         if (n + 1 < value.size() || value.size() >= (1u << 24)) {
             value.resize(n);
@@ -105,14 +106,14 @@ std::string Settings_read(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCST
 bool Settings_ruleA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCSTR file, int size)
 {
     std::string value(size > 1 ? size : 2, '\0');
-    DWORD n = GetPrivateProfileStringA(section, key, defaultValue, value.data(), (DWORD)value.size(), file);
+    DWORD n = Profile_getString(section, key, defaultValue, value.data(), (DWORD)value.size(), file);
     return n == 3 || n == 4;
 }
 
 bool Settings_ruleB(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPCSTR file)
 {
     char value[16];
-    DWORD n = GetPrivateProfileStringA(section, key, defaultValue, value, sizeof value, file);
+    DWORD n = Profile_getString(section, key, defaultValue, value, sizeof value, file);
     return !(n == 2 || n == 5);
 }
 
@@ -163,14 +164,14 @@ std::string Startup_takeOver(LPCSTR file, LPCSTR shared)
     std::string email;
     for (const auto& row : rows) {
         char own[512];
-        GetPrivateProfileStringA(row.section, row.key, "", own, sizeof own, file);
+        Profile_getString(row.section, row.key, "", own, sizeof own, file);
         std::string value = own;
         if (value.empty()) {
             char taken[512];
-            GetPrivateProfileStringA(row.sharedSection, row.sharedKey, "", taken, sizeof taken, shared);
+            Profile_getString(row.sharedSection, row.sharedKey, "", taken, sizeof taken, shared);
             value = Text_singleLine(taken);
             if (!value.empty())
-                WritePrivateProfileStringA(row.section, row.key, value.c_str(), file);
+                Profile_writeString(row.section, row.key, value.c_str(), file);
         }
         if (row.section == rows[0].section && row.key == rows[0].key)
             email = value;

@@ -10,6 +10,7 @@
 #include "settingsres.h"
 #include "startup.h"
 #include "afxdlgs.h"
+#include "profile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -111,7 +112,7 @@ Section readSection(LPCSTR name, LPCSTR file)
     std::string text;
     for (DWORD size = 1u << 16; size <= (1u << 26); size *= 4) {
         text.assign(size, '\0');
-        DWORD n = GetPrivateProfileSectionA(name, text.data(), size, file);
+        DWORD n = Profile_getSection(name, text.data(), size, file);
         if (n + 2 < size) {
             text.resize(n);
             break;
@@ -144,7 +145,7 @@ void writeSection(LPCSTR name, const Section& section, LPCSTR file)
         text += '\0';
     }
     text += '\0';
-    WritePrivateProfileSectionA(name, text.data(), file);
+    Profile_writeSection(name, text.data(), file);
 }
 
 } // namespace
@@ -193,7 +194,7 @@ void Viewers_deleteType(LPCSTR file, int index)
     const std::string type = viewers.Value(typeKey(index));
     if (!type.empty()) {
         viewers.Remove(type);
-        WritePrivateProfileStringA("Suffixes", type.c_str(), nullptr, file);
+        Profile_writeString("Suffixes", type.c_str(), nullptr, file);
     }
     for (int n = index;; ++n) {
         std::string next = viewers.Value(typeKey(n + 1));
@@ -278,8 +279,8 @@ void CViewersDlg::SaveCurrent()
         return;
     LPCSTR file = Shell_settingsFile();
     const std::string viewer = windowText(m_hWnd, IDC_VIEWERS_VIEWER) + " %s";
-    WritePrivateProfileStringA("Viewers", type.c_str(), viewer.c_str(), file);
-    WritePrivateProfileStringA("Suffixes", type.c_str(), windowText(m_hWnd, IDC_VIEWERS_SUFFIXES).c_str(), file);
+    Profile_writeString("Viewers", type.c_str(), viewer.c_str(), file);
+    Profile_writeString("Suffixes", type.c_str(), windowText(m_hWnd, IDC_VIEWERS_SUFFIXES).c_str(), file);
 }
 
 void CViewersDlg::OnTypeChosen()
@@ -316,7 +317,7 @@ void CViewersDlg::OnAddType()
     }
     FillTypes();
     const int number = (int)types.size();
-    WritePrivateProfileStringA("Viewers", typeKey(number).c_str(), name.c_str(), Shell_settingsFile());
+    Profile_writeString("Viewers", typeKey(number).c_str(), name.c_str(), Shell_settingsFile());
     LRESULT at = ::SendDlgItemMessageA(m_hWnd, IDC_VIEWERS_TYPE, CB_ADDSTRING, 0, (LPARAM)name.c_str());
     ::SendDlgItemMessageA(m_hWnd, IDC_VIEWERS_TYPE, CB_SETCURSEL, (WPARAM)at, 0);
     ShowType(number);
@@ -414,9 +415,9 @@ void CViewersDlg::OnOK()
     ReadPrograms();
     Viewers_rebuildConversions();
     LPCSTR file = Shell_settingsFile();
-    WritePrivateProfileStringA("Viewers", "rlogin", m_rlogin, file);
-    WritePrivateProfileStringA("Viewers", "telnet", m_telnet, file);
-    WritePrivateProfileStringA("Viewers", "tn3270", m_tn3270, file);
+    Profile_writeString("Viewers", "rlogin", m_rlogin, file);
+    Profile_writeString("Viewers", "telnet", m_telnet, file);
+    Profile_writeString("Viewers", "tn3270", m_tn3270, file);
     EndDialog(IDOK);
 }
 

@@ -4,6 +4,7 @@
 #include "hostbookmodule.h"
 #include "hostbookrecord.h"
 #include "support.h"
+#include "profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +41,7 @@ std::vector<char> readSection(const std::string& section)
         guess = std::max<size_t>(guess, file.nFileSizeLow + 16);
     std::vector<char> buffer(std::min<size_t>(guess, 64u << 20));
     for (;;) {
-        DWORD n = GetPrivateProfileSectionA(section.c_str(), buffer.data(), (DWORD)buffer.size(), QORWIN_INI);
+        DWORD n = Profile_getSection(section.c_str(), buffer.data(), (DWORD)buffer.size(), QORWIN_INI);
         if (n < buffer.size() - 2 || buffer.size() >= (64u << 20)) {
             buffer.resize(n + 2);
             buffer[n] = buffer[n + 1] = '\0';
@@ -101,24 +102,24 @@ Book readBook(const std::string& section)
 int storedCount(const std::string& section, const Book& book)
 {
     char text[32];
-    GetPrivateProfileStringA(section.c_str(), kCountKey, "", text, sizeof text, QORWIN_INI);
+    Profile_getString(section.c_str(), kCountKey, "", text, sizeof text, QORWIN_INI);
     int n = HostBookParseCount(text);
     if (n < 0) {
         n = book.count;
-        WritePrivateProfileStringA(section.c_str(), kCountKey, std::to_string(n).c_str(), QORWIN_INI);
+        Profile_writeString(section.c_str(), kCountKey, std::to_string(n).c_str(), QORWIN_INI);
     }
     return n;
 }
 
 bool writeCount(const std::string& section, int n)
 {
-    return WritePrivateProfileStringA(section.c_str(), kCountKey, std::to_string(n).c_str(), QORWIN_INI) != FALSE;
+    return Profile_writeString(section.c_str(), kCountKey, std::to_string(n).c_str(), QORWIN_INI) != FALSE;
 }
 
 std::string readKey(const std::string& section, int n)
 {
     char value[1024] = "";
-    GetPrivateProfileStringA(section.c_str(), keyOf(n).c_str(), "", value, sizeof value, QORWIN_INI);
+    Profile_getString(section.c_str(), keyOf(n).c_str(), "", value, sizeof value, QORWIN_INI);
     return value;
 }
 
@@ -231,7 +232,7 @@ BOOL HostBookAddEntry(LPCSTR application, const HostBookEntry* entry, int* numbe
         ++free;
     if (free > HOSTBOOK_MAX_ENTRIES)
         return FALSE;
-    if (!WritePrivateProfileStringA(section.c_str(), keyOf(free).c_str(), value.c_str(), QORWIN_INI))
+    if (!Profile_writeString(section.c_str(), keyOf(free).c_str(), value.c_str(), QORWIN_INI))
         return FALSE;
     writeCount(section, count + 1);
     if (number)
@@ -247,7 +248,7 @@ BOOL HostBookReplaceEntry(LPCSTR application, int n, const HostBookEntry* entry)
     std::string section = sectionOf(application);
     if (readKey(section, n).empty())
         return FALSE;
-    return WritePrivateProfileStringA(section.c_str(), keyOf(n).c_str(), value.c_str(), QORWIN_INI);
+    return Profile_writeString(section.c_str(), keyOf(n).c_str(), value.c_str(), QORWIN_INI);
 }
 
 BOOL HostBookDeleteEntry(LPCSTR application, int n)
@@ -260,7 +261,7 @@ BOOL HostBookDeleteEntry(LPCSTR application, int n)
     // The count as it stands before the key goes (an unreadable one is recounted).
     Book book = readBook(section);
     int count = storedCount(section, book);
-    if (!WritePrivateProfileStringA(section.c_str(), keyOf(n).c_str(), nullptr, QORWIN_INI))
+    if (!Profile_writeString(section.c_str(), keyOf(n).c_str(), nullptr, QORWIN_INI))
         return FALSE;
     writeCount(section, count > 0 ? count - 1 : 0);
     return TRUE;
@@ -309,11 +310,11 @@ BOOL HostBookConvertOld()
         HostBookSetField(entry.hostType, f[3].c_str());
         std::string line;
         if (!HostBookFormatEntry(entry, line) ||
-            !WritePrivateProfileStringA(section.c_str(), keyOf(n).c_str(), line.c_str(), QORWIN_INI))
+            !Profile_writeString(section.c_str(), keyOf(n).c_str(), line.c_str(), QORWIN_INI))
             complete = false;
     }
     if (!complete)
         return FALSE;
-    return WritePrivateProfileStringA(kOld, nullptr, nullptr, QORWIN_INI) != FALSE;
+    return Profile_writeString(kOld, nullptr, nullptr, QORWIN_INI) != FALSE;
 }
 #endif

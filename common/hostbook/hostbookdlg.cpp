@@ -11,6 +11,7 @@
 
 #ifdef HOSTBOOK_BUILD_FTP
 #include "hosttypes.h"
+#include "profile.h"
 #endif
 
 #include <algorithm>
@@ -439,17 +440,17 @@ void newEntry(HWND dialog, HostsState* s)
     HostBookEntry e{};
 #ifdef HOSTBOOK_BUILD_FTP
     char text[80];
-    GetPrivateProfileStringA("KXW", "DefaultConnectUsername", "", text, 33, QORWIN_INI);
+    Profile_getString("KXW", "DefaultConnectUsername", "", text, 33, QORWIN_INI);
     HostBookSetField(e.user, text);
     // A missing key (not an empty one) falls back to the e-mail address.
     const char kMissing[] = "\x01missing";
-    GetPrivateProfileStringA("KXW", "DefaultConnectPassword", kMissing, text, 65, QORWIN_INI);
+    Profile_getString("KXW", "DefaultConnectPassword", kMissing, text, 65, QORWIN_INI);
     if (std::strcmp(text, kMissing) == 0)
-        GetPrivateProfileStringA("CONSOLE", "EmailAddress", "", text, 65, QORWIN_INI);
+        Profile_getString("CONSOLE", "EmailAddress", "", text, 65, QORWIN_INI);
     // A default too long for the stored form is left out, not cut.
     if (LPCSTR scrambled = HostBookScramble(text))
         HostBookSetField(e.password, scrambled);
-    GetPrivateProfileStringA("KXW", "DefaultConnectHosttype", "Unix", text, 33, QORWIN_INI);
+    Profile_getString("KXW", "DefaultConnectHosttype", "Unix", text, 33, QORWIN_INI);
     HostBookSetField(e.hostType, text);
 #endif
     if (!HostBookEditHost(dialog, s->application.c_str(), &e))
