@@ -38,8 +38,12 @@ struct Copy {
     std::vector<Section> sections; // never empty once parsed
 };
 
-// A timestamp can move in steps as coarse as two seconds.
-const ULONGLONG kTimestampStep = 2 * 10000000ull;
+// A timestamp on a whole second may come from a file system that counts
+// in one or two seconds; any other moves with a clock that ticks every 16 ms
+// at most, so a tenth of a second is a safe step for it.
+const ULONGLONG kSecond = 10000000ull;
+const ULONGLONG kCoarseStep = 2 * kSecond;
+const ULONGLONG kFineStep = kSecond / 10;
 const size_t kCopies = 8;
 
 std::mutex g_lock;
@@ -230,7 +234,9 @@ bool readFile(const std::string& path, Copy& copy, DWORD* error)
     GetSystemTimeAsFileTime(&now);
     copy.written = written;
     copy.size = bytes.size();
-    copy.recheck = ticks(now) < ticks(written) + kTimestampStep;
+    // Until a step has passed, a change of the same size could keep the time.
+    const ULONGLONG step = ticks(written) % kSecond == 0 ? kCoarseStep : kFineStep;
+    copy.recheck = ticks(now) < ticks(written) + step;
     if (copy.sections.empty() || bytes != copy.bytes) {
         copy.sections = parse(decode(bytes));
         copy.bytes = std::move(bytes);

@@ -5,9 +5,11 @@
 // times while they start. These functions give the system's answers, byte for
 // byte and with its return values, from a copy that is kept while the file's
 // last-write time and size stay the ones it was read at. A file changed less
-// than two seconds before it was read is read again at the next read, since a
-// coarse timestamp would hide a second change of the same size. Writes go to
-// the system's own functions and drop the copy, so the next read sees them.
+// than one step of its timestamp before it was read (two seconds for a time
+// on a whole second, a tenth of a second for a finer one) is read again at
+// the next read, since a change of the same size within that step could keep
+// the time. Writes go to the system's own functions and drop the copy, so the
+// next read sees them.
 #pragma once
 #include <windows.h>
 

@@ -222,13 +222,6 @@ std::string valueOf(const std::string& file, const char* key = "Key")
     return value;
 }
 
-FILETIME writtenAt(const std::string& file)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 void setWritten(const std::string& file, FILETIME time)
 {
     HANDLE h = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -237,11 +230,13 @@ void setWritten(const std::string& file, FILETIME time)
     CloseHandle(h);
 }
 
-FILETIME hourAgo()
+// Now moved by `seconds`, on a whole second or off it.
+FILETIME shifted(double seconds, bool wholeSecond)
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    ULONGLONG t = (((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime) - 3600ull * 10000000ull;
+    ULONGLONG t = (((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime) + (LONGLONG)(seconds * 1e7);
+    t = wholeSecond ? t - t % 10000000ull : t - t % 10000000ull + 1234567;
     return {(DWORD)t, (DWORD)(t >> 32)};
 }
 
@@ -262,27 +257,32 @@ TEST(ProfileReader, SeesEveryChangeOfTheFile)
     qortest::RunHost("printf '[S]\\r\\nKey=from the shell\\r\\n' > " + qortest::ShellQuote(qortest::UnixPath(file)));
     EXPECT_EQ(valueOf(file), "from the shell");
 
-    // A change of the same size whose timestamp did not move (a coarse clock):
-    // a fresh file is read again.
+    // A change of the same size whose timestamp did not move: a file read
+    // within the step of its timestamp is read again. A time on a whole
+    // second may count in steps of two seconds...
     WriteFile(file, "[S]\r\nKey=one\r\n");
-    FILETIME first = writtenAt(file);
+    FILETIME coarse = shifted(0, true);
+    setWritten(file, coarse);
     EXPECT_EQ(valueOf(file), "one");
     WriteFile(file, "[S]\r\nKey=two\r\n");
-    setWritten(file, first);
+    setWritten(file, coarse);
     EXPECT_EQ(valueOf(file), "two");
 
-    // A file older than the clock's step keeps its copy while time and size
-    // stand, and a change of either is read.
+    // ...a finer one in the ticks of a clock, long past after half a second
+    // (and less than two): the copy answers while time and size stand, and a
+    // change of either is read.
     WriteFile(file, "[S]\r\nKey=old\r\n");
-    setWritten(file, hourAgo());
+    FILETIME fine = shifted(-0.5, false);
+    setWritten(file, fine);
     EXPECT_EQ(valueOf(file), "old");
-    FILETIME old = writtenAt(file);
     WriteFile(file, "[S]\r\nKey=new\r\n");
-    setWritten(file, old);
+    setWritten(file, fine);
     EXPECT_EQ(valueOf(file), "old") << "the copy was not used";
     WriteFile(file, "[S]\r\nKey=newer\r\n");
-    setWritten(file, old);
+    setWritten(file, fine);
     EXPECT_EQ(valueOf(file), "newer");
+    WriteFile(file, "[S]\r\nKey=later\r\n");
+    EXPECT_EQ(valueOf(file), "later");
 
     // Deleted: the defaults; created again: its values.
     ASSERT_TRUE(DeleteFileA(file.c_str()));
