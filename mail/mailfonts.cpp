@@ -3,6 +3,7 @@
 #include "mailapp.h"
 
 #include "outliner.h"
+#include "profile.h"
 
 #include <commdlg.h>
 
@@ -260,7 +261,7 @@ int MailSavePlacement(HWND window, LPCSTR key)
     char text[80];
     std::snprintf(text, sizeof text, "%ld, %ld, %ld, %ld, %u", wp.rcNormalPosition.left, wp.rcNormalPosition.top,
                   wp.rcNormalPosition.right, wp.rcNormalPosition.bottom, wp.showCmd);
-    return WritePrivateProfileStringA("MAIL", key, text, "QORWIN.INI");
+    return Profile_writeString("MAIL", key, text, "QORWIN.INI");
 }
 
 int MailLoadPlacement(LPCSTR className, RECT* rect)

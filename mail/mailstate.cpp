@@ -2,6 +2,7 @@
 #include "mailres.h"
 
 #include "funnel.h"
+#include "profile.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -162,17 +163,17 @@ void MailFreeFolderData()
 
 int MailSettingInt(const char* section, const char* key, int fallback)
 {
-    return (int)GetPrivateProfileIntA(section, key, fallback, kSettings);
+    return (int)Profile_getInt(section, key, fallback, kSettings);
 }
 
 std::string MailSetting(const char* section, const char* key, int length)
 {
     std::vector<char> value((size_t)length + 2, '\0');
-    GetPrivateProfileStringA(section, key, "", value.data(), (DWORD)length + 1, kSettings);
+    Profile_getString(section, key, "", value.data(), (DWORD)length + 1, kSettings);
     return value.data();
 }
 
 void MailWriteSetting(const char* section, const char* key, const char* value)
 {
-    WritePrivateProfileStringA(section, key, value, kSettings);
+    Profile_writeString(section, key, value, kSettings);
 }
