@@ -188,6 +188,21 @@ TEST(ProfileReader, AnswersAsTheSystemDoes)
     compareAll(dir, "a folder", false);
 }
 
+// Wine's GetPrivateProfileSectionA writes before a buffer of no bytes and
+// past one of one; the reader stays inside what it was given.
+TEST(ProfileReader, StaysInsideSmallBuffers)
+{
+    std::string file = FreshDir("profile-small") + "s.ini";
+    WriteFile(file, "[S]\r\nKey=value\r\n");
+    for (DWORD size : {0u, 1u, 2u}) {
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(Profile_getSection("S", buffer + 2, size, file.c_str()), 0u) << size;
+        for (DWORD i = 0; i < sizeof buffer; ++i)
+            EXPECT_EQ(buffer[i], i >= 2 && i < 2 + size ? '\0' : 'x') << "size " << size << " byte " << i;
+    }
+}
+
 // A bare name lives in the Windows directory; any other is relative to the
 // current directory.
 TEST(ProfileReader, ResolvesNamesAsTheSystemDoes)
