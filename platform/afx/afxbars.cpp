@@ -509,24 +509,22 @@ void CToolBar::DrawButton(HDC dc, int nIndex, const RECT& r)
     ::BitBlt(dc, x, y, cx, cy, m_hPictureDC, image * cx, disabled ? cy : 0, SRCCOPY);
 }
 
-void CToolBar::Paint()
+void CToolBar::Paint(HDC dc, const RECT& area)
 {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
     if (!m_hPictureDC && m_hBitmap)
         MakePictures();
     int x = 0;
-    for (int i = 0; i < m_nCount && x < ps.rcPaint.right; ++i) {
+    for (int i = 0; i < m_nCount && x < area.right; ++i) {
         if (m_pButtons[i].nStyle & TBBS_SEPARATOR) {
             x += m_pButtons[i].iImage;
             continue;
         }
         RECT r = {x, 0, x + m_sizeButton.cx, m_sizeButton.cy}, common;
-        if (::IntersectRect(&common, &r, &ps.rcPaint))
+        if (::IntersectRect(&common, &r, &area))
             DrawButton(dc, i, r);
         x += m_sizeButton.cx;
     }
-    ::EndPaint(m_hWnd, &ps);
 }
 
 void CToolBar::MouseMove(POINT point)
@@ -647,9 +645,21 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     POINT point = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
     switch (message) {
-    case WM_PAINT:
-        Paint();
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        Paint(dc, ps.rcPaint);
+        ::EndPaint(m_hWnd, &ps);
         return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        Paint((HDC)wParam, r);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;   // the paint fills the face
     case WM_MOUSEMOVE:
         MouseMove(point);
         return 0;
@@ -845,17 +855,16 @@ void CStatusBar::InvalidatePane(int nIndex)
 
 // Each pane inset (or raised when it pops out) with its text; a disabled
 // pane shows no text.
-void CStatusBar::Paint()
+void CStatusBar::Paint(HDC dc, const RECT& area)
 {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ old = ::SelectObject(dc, barFont());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     for (int i = 0; i < m_nCount; ++i) {
         RECT r, common;
         GetItemRect(i, &r);
-        if (!::IntersectRect(&common, &r, &ps.rcPaint))
+        if (!::IntersectRect(&common, &r, &area))
             continue;
         const Pane& p = m_pPanes[i];
         if (!(p.nStyle & SBPS_NOBORDERS))
@@ -866,15 +875,26 @@ void CStatusBar::Paint()
         ::DrawTextA(dc, p.text, p.text.GetLength(), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
-    ::EndPaint(m_hWnd, &ps);
 }
 
 LRESULT CStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        Paint();
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        Paint(dc, ps.rcPaint);
+        ::EndPaint(m_hWnd, &ps);
         return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        Paint((HDC)wParam, r);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;   // the paint fills the face
     case WM_GETFONT:
         return (LRESULT)barFont();
     case SB_GETTEXTA:

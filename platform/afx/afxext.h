@@ -114,7 +114,7 @@ protected:
     void InvalidateButton(int nIndex);
     void MakePictures();
     void FreePictures();
-    void Paint();
+    void Paint(HDC dc, const RECT& area);
     void DrawButton(HDC dc, int nIndex, const RECT& r);
     void MouseMove(POINT point);
     void ButtonDown(POINT point);
@@ -174,7 +174,7 @@ public:
 
 protected:
     void InvalidatePane(int nIndex);
-    void Paint();
+    void Paint(HDC dc, const RECT& area);
     Pane* m_pPanes = nullptr;
     int m_nHeight = 0;
 };
