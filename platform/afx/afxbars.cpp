@@ -83,12 +83,13 @@ LRESULT CALLBACK tipProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Shows `text` in the tip `tip` (made on first use) just below the mouse.
-void showTip(HWND& tip, HWND owner, LPCSTR text)
+// The bar ends its tip, so the tip has no owner to end it first.
+void showTip(HWND& tip, LPCSTR text)
 {
     if (!tip) {
         LPCSTR cls = barClass(AFX_TOOLTIP_CLASS, CS_SAVEBITS, tipProc, nullptr);
         tip = cls ? ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, "", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
-                                      owner, nullptr, AfxGetInstanceHandle(), nullptr)
+                                      nullptr, nullptr, AfxGetInstanceHandle(), nullptr)
                   : nullptr;
         if (!tip)
             return;
@@ -365,10 +366,19 @@ void CToolBar::MakePictures()
         for (int x = 0; x < width; ++x)
             if (ink(x, y))
                 grey[(size_t)y * width + x] = shadow;
+    m_colours[0] = ::GetSysColor(COLOR_BTNFACE);
+    m_colours[1] = ::GetSysColor(COLOR_BTNSHADOW);
+    m_colours[2] = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     m_hPictures = pictures;
     m_hPictureDC = dc;
     m_hPictureOld = ::SelectObject(dc, pictures);
     m_nPictures = count;
+}
+
+bool CToolBar::SameColours() const
+{
+    return m_colours[0] == ::GetSysColor(COLOR_BTNFACE) && m_colours[1] == ::GetSysColor(COLOR_BTNSHADOW) &&
+           m_colours[2] == ::GetSysColor(COLOR_BTNHIGHLIGHT);
 }
 
 int CToolBar::CommandToIndex(UINT nIDFind) const
@@ -512,6 +522,10 @@ void CToolBar::DrawButton(HDC dc, int nIndex, const RECT& r)
 void CToolBar::Paint(HDC dc, const RECT& area)
 {
     ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    // The frame does not pass on a change of the system's colours: the
+    // pictures are made again when the colours they were made in changed.
+    if (m_hPictureDC && !SameColours())
+        FreePictures();
     if (!m_hPictureDC && m_hBitmap)
         MakePictures();
     int x = 0;
@@ -626,7 +640,7 @@ void CToolBar::TipTimer()
     }
     if (!text[0] || m_nTipButton != index)
         return;
-    showTip(m_hTip, ::GetAncestor(m_hWnd, GA_ROOT), text);
+    showTip(m_hTip, text);
     ::SetTimer(m_hWnd, tipHideTimer, 5000, nullptr);
 }
 

@@ -114,6 +114,7 @@ protected:
     void InvalidateButton(int nIndex);
     void MakePictures();
     void FreePictures();
+    bool SameColours() const;
     void Paint(HDC dc, const RECT& area);
     void DrawButton(HDC dc, int nIndex, const RECT& r);
     void MouseMove(POINT point);
@@ -132,6 +133,7 @@ protected:
     HDC m_hPictureDC = nullptr;
     HGDIOBJ m_hPictureOld = nullptr;
     int m_nPictures = 0;
+    COLORREF m_colours[3] = {};   // face, shadow and highlight they were made in
     int m_nHot = -1;          // the button under the mouse
     int m_nPressed = -1;      // the button the mouse went down on
     bool m_bPressedIn = false;

@@ -434,7 +434,8 @@ TEST_F(SampleProgram, ToolTipShowsWhenTheMouseRestsOnAButton)
         return found;
     };
     EXPECT_EQ(tip(), nullptr);
-    ::SetWindowPos(frame->m_hWnd, HWND_TOP, 0, 0, 400, 300, SWP_NOACTIVATE);
+    // Above the windows of other programs that share the display.
+    ::SetWindowPos(frame->m_hWnd, HWND_TOPMOST, 0, 0, 400, 300, SWP_NOACTIVATE);
     HWND tb = frame->toolBar.m_hWnd;
     POINT at = {12, 10};
     ClientToScreen(tb, &at);
