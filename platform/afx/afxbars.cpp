@@ -181,6 +181,38 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+void CControlBar::Paint(HDC, const RECT&)
+{
+}
+
+// A bar that draws itself paints the whole face itself, on the screen or
+// into the DC of WM_PRINTCLIENT.
+bool CControlBar::PaintMessage(UINT message, WPARAM wParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        Paint(dc, ps.rcPaint);
+        ::EndPaint(m_hWnd, &ps);
+        result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT: {
+        RECT r;
+        ::GetClientRect(m_hWnd, &r);
+        Paint((HDC)wParam, r);
+        result = 0;
+        return true;
+    }
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // CToolBar
 
 namespace {
@@ -657,23 +689,11 @@ void CToolBar::HideTip()
 
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT painted;
+    if (PaintMessage(message, wParam, painted))
+        return painted;
     POINT point = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        Paint(dc, ps.rcPaint);
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT r;
-        ::GetClientRect(m_hWnd, &r);
-        Paint((HDC)wParam, r);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;   // the paint fills the face
     case WM_MOUSEMOVE:
         MouseMove(point);
         return 0;
@@ -893,22 +913,10 @@ void CStatusBar::Paint(HDC dc, const RECT& area)
 
 LRESULT CStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT painted;
+    if (PaintMessage(message, wParam, painted))
+        return painted;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        Paint(dc, ps.rcPaint);
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT r;
-        ::GetClientRect(m_hWnd, &r);
-        Paint((HDC)wParam, r);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;   // the paint fills the face
     case WM_GETFONT:
         return (LRESULT)barFont();
     case SB_GETTEXTA:

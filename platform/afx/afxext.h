@@ -60,6 +60,10 @@ protected:
     CControlBar() = default;
     // Ties the new bar to its frame (creation order = layout order).
     void JoinFrame(CWnd* pParentWnd, DWORD dwStyle);
+    // For bars that draw themselves: WM_PAINT, WM_PRINTCLIENT and
+    // WM_ERASEBKGND go to Paint.
+    virtual void Paint(HDC dc, const RECT& area);
+    bool PaintMessage(UINT message, WPARAM wParam, LRESULT& result);
 };
 
 // The library draws its bars itself, on window classes of its own, so that a
@@ -115,7 +119,7 @@ protected:
     void MakePictures();
     void FreePictures();
     bool SameColours() const;
-    void Paint(HDC dc, const RECT& area);
+    void Paint(HDC dc, const RECT& area) override;
     void DrawButton(HDC dc, int nIndex, const RECT& r);
     void MouseMove(POINT point);
     void ButtonDown(POINT point);
@@ -176,7 +180,7 @@ public:
 
 protected:
     void InvalidatePane(int nIndex);
-    void Paint(HDC dc, const RECT& area);
+    void Paint(HDC dc, const RECT& area) override;
     Pane* m_pPanes = nullptr;
     int m_nHeight = 0;
 };
