@@ -721,8 +721,12 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == tipShowTimer)
             TipTimer();
-        else if (wParam == tipHideTimer)
-            HideTip();
+        else if (wParam == tipHideTimer) {
+            // Gone for good on this button: it is not shown again until the
+            // mouse comes to another one.
+            ::KillTimer(m_hWnd, tipHideTimer);
+            ::ShowWindow(m_hTip, SW_HIDE);
+        }
         return 0;
     case WM_SYSCOLORCHANGE:
         FreePictures();
@@ -822,7 +826,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     m_pPanes = nullptr;
     m_nCount = 0;
     if (nIDCount <= 0 || !lpIDArray) {
-        Invalidate();
+        if (m_hWnd)
+            Invalidate();
         return TRUE;
     }
     m_pPanes = new Pane[nIDCount];
@@ -847,7 +852,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
-    Invalidate();
+    if (m_hWnd)
+        Invalidate();
     return ok;
 }
 
