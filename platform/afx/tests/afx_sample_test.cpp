@@ -1084,6 +1084,23 @@ TEST(Application, ProgramWithoutAMainWindowEndsAtOnce)
     CloseHandle(pi.hProcess);
 }
 
+// The bars draw themselves: a program with them never loads the common
+// controls, whose start costs tens of milliseconds under Wine.
+TEST(Application, ProgramWithBothBarsRunsWithoutTheCommonControls)
+{
+    std::string exe = qortest::ProgramDir() + "afx_bars.exe";
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u) << "2: a bar was not made, 3: comctl32 loaded";
+    TerminateProcess(pi.hProcess, 1);   // only if it did not end
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
 TEST(Application, FailedInitInstanceRunsExitInstanceAndNoLoop)
 {
     SampleApp app;
