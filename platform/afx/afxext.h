@@ -60,7 +60,20 @@ protected:
     CControlBar() = default;
     // Ties the new bar to its frame (creation order = layout order).
     void JoinFrame(CWnd* pParentWnd, DWORD dwStyle);
+    // For bars that draw themselves: WM_PAINT, WM_PRINTCLIENT and
+    // WM_ERASEBKGND go to Paint.
+    virtual void Paint(HDC dc, const RECT& area);
+    bool PaintMessage(UINT message, WPARAM wParam, LRESULT& result);
 };
+
+// The library draws its bars itself, on window classes of its own, so that a
+// program needs no common controls. For testing tools the bars answer a few
+// tool-bar and status-bar messages of the same numbers: TB_BUTTONCOUNT,
+// TB_COMMANDTOINDEX, TB_GETITEMRECT, TB_ISBUTTONENABLED, TB_ISBUTTONCHECKED,
+// SB_GETTEXTA, SB_GETTEXTLENGTHA and SB_GETRECT.
+#define AFX_TOOLBAR_CLASS   "QorToolBar"
+#define AFX_STATUSBAR_CLASS "QorStatusBar"
+#define AFX_TOOLTIP_CLASS   "QorToolTip"
 
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
@@ -71,7 +84,8 @@ public:
     // Sizes of a button and of its picture (button at least picture + 7, 6).
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
     void SetHeight(int cyHeight) { m_nHeight = cyHeight; }
-    // The pictures of the buttons, left to right in one bitmap.
+    // The pictures of the buttons, left to right in one bitmap; its light
+    // grey (192, 192, 192) shows as the button face.
     BOOL LoadBitmap(UINT nIDResource);
     BOOL LoadBitmap(LPCSTR lpszResourceName);
     // Replaces the whole button set; ID_SEPARATOR makes a gap.
@@ -87,16 +101,49 @@ public:
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CSize m_sizeButton = CSize(24, 22);
     CSize m_sizeImage = CSize(16, 15);
+    enum { separatorWidth = 6 };
 
 protected:
+    struct Button {
+        UINT nID;
+        UINT nStyle;   // TBBS_*
+        int iImage;
+    };
     void Rebuild();
-    HIMAGELIST m_hImages = nullptr;
+    int HitTest(POINT point) const;
+    void InvalidateButton(int nIndex);
+    void MakePictures();
+    void FreePictures();
+    bool SameColours() const;
+    void Paint(HDC dc, const RECT& area) override;
+    void DrawButton(HDC dc, int nIndex, const RECT& r);
+    void MouseMove(POINT point);
+    void ButtonDown(POINT point);
+    void ButtonUp(POINT point);
+    void EndPress();
+    void TipTimer();
+    void HideTip();
+
+    Button* m_pButtons = nullptr;
     HBITMAP m_hBitmap = nullptr;
-    UINT* m_pIDs = nullptr;
     int m_nHeight = 0;
+    // The pictures on the face colour, the normal row above the embossed
+    // (disabled) one, selected into their own memory DC.
+    HBITMAP m_hPictures = nullptr;
+    HDC m_hPictureDC = nullptr;
+    HGDIOBJ m_hPictureOld = nullptr;
+    int m_nPictures = 0;
+    COLORREF m_colours[3] = {};   // face, shadow and highlight they were made in
+    int m_nHot = -1;          // the button under the mouse
+    int m_nPressed = -1;      // the button the mouse went down on
+    bool m_bPressedIn = false;
+    bool m_bTrackingLeave = false;
+    HWND m_hTip = nullptr;    // made when first needed
+    int m_nTipButton = -1;    // the button whose tip waits or shows
 };
 
 class CStatusBar : public CControlBar {
@@ -132,8 +179,8 @@ public:
     };
 
 protected:
-    void ApplyParts();
-    void ShowPane(int nIndex);
+    void InvalidatePane(int nIndex);
+    void Paint(HDC dc, const RECT& area) override;
     Pane* m_pPanes = nullptr;
     int m_nHeight = 0;
 };

@@ -144,7 +144,7 @@ protected:
         }, 20000));
         titleCombo = Descendant(frame, IDC_TITLE_COMBO, "ComboBox");
         urlCombo = Descendant(frame, IDC_URL_COMBO, "ComboBox");
-        toolBar = Descendant(frame, -1, "ToolbarWindow32");
+        toolBar = Descendant(frame, -1, "QorToolBar");
         urlBar = GetParent(urlCombo);  // the bar a load disables
         ASSERT_TRUE(titleCombo && urlCombo && toolBar);
     }

@@ -303,6 +303,201 @@ TEST_F(SampleProgram, ToolBarTakesANewButtonSetWhileLive)
     EXPECT_EQ(ChildRect(&frame->urlBar).top, 36 + 6);
 }
 
+// What a bar paints, read back from a 32-bit picture.
+struct Painted {
+    explicit Painted(HWND bar)
+    {
+        RECT r;
+        GetClientRect(bar, &r);
+        width = r.right;
+        height = r.bottom;
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        SendMessageA(bar, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+        GdiFlush();
+        pixels.assign((const uint32_t*)bits, (const uint32_t*)bits + (size_t)width * height);
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    COLORREF At(int x, int y) const
+    {
+        uint32_t p = pixels[(size_t)y * width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The sample's pictures are 16 x 15: light grey round a dark block at
+// (3, 3)-(12, 11) and a white dot at (14, 1); a 24 x 22 button shows its
+// picture from (4, 3).
+TEST_F(SampleProgram, ToolBarButtonsShowTheirPictureAndState)
+{
+    app.OnIdle(0);   // no handler: disabled; the view checks ID_SAMPLE_CHECK
+    HWND tb = frame->toolBar.m_hWnd;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW),
+                   light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    auto origin = [&](UINT id) {
+        RECT r = {};
+        EXPECT_TRUE(SendMessageA(tb, TB_GETITEMRECT, SendMessageA(tb, TB_COMMANDTOINDEX, id, 0), (LPARAM)&r));
+        return POINT{r.left, r.top};
+    };
+    Painted bar(tb);
+    POINT app = origin(ID_SAMPLE_APPONLY), none = origin(ID_SAMPLE_NOHANDLER), check = origin(ID_SAMPLE_CHECK);
+    EXPECT_EQ(none.x, 24 + CToolBar::separatorWidth);   // the separator is a gap
+
+    // An enabled button: the picture's grey is the face, its colours stay,
+    // no frame while the mouse is elsewhere.
+    EXPECT_EQ(bar.At(app.x + 4, app.y + 3), face);
+    EXPECT_EQ(bar.At(app.x + 4 + 5, app.y + 3 + 5), RGB(0, 0, 200));
+    EXPECT_EQ(bar.At(app.x + 4 + 14, app.y + 3 + 1), RGB(255, 255, 255));
+    EXPECT_EQ(bar.At(app.x, app.y), face);
+
+    // A disabled one is embossed: only face, shadow and highlight, the block
+    // in shadow with its highlight one pixel down and right.
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 16; ++x) {
+            COLORREF c = bar.At(none.x + 4 + x, none.y + 3 + y);
+            ASSERT_TRUE(c == face || c == shadow || c == light) << x << "," << y;
+        }
+    EXPECT_EQ(bar.At(none.x + 4 + 5, none.y + 3 + 5), shadow);
+    EXPECT_EQ(bar.At(none.x + 4 + 13, none.y + 3 + 12), light);
+
+    // A checked one is pressed in: a sunken frame, the picture a pixel
+    // down and right.
+    EXPECT_EQ(bar.At(check.x, check.y), shadow);
+    EXPECT_EQ(bar.At(check.x + 4 + 3, check.y + 3 + 3), face);
+    EXPECT_EQ(bar.At(check.x + 4 + 4, check.y + 3 + 4), RGB(200, 0, 0));
+}
+
+TEST_F(SampleProgram, ToolBarClickIsAReleaseOverTheButtonPressed)
+{
+    app.OnIdle(0);
+    HWND tb = frame->toolBar.m_hWnd;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+    struct Case {
+        const char* what;
+        POINT down, up;
+        bool pressedLook;
+        const char* logged;
+    } cases[] = {
+        {"release over the button", {12, 10}, {13, 11}, true, "app"},
+        {"dragged off before the release", {12, 10}, {100, 10}, true, nullptr},
+        {"a disabled button", {40, 10}, {40, 10}, false, nullptr},
+        {"the separator's gap", {26, 10}, {26, 10}, false, nullptr},
+        {"below the buttons", {12, 25}, {12, 25}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        SendMessageA(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.down.x, c.down.y));
+        EXPECT_EQ(Painted(tb).At(0, 0) == shadow, c.pressedLook) << c.what;
+        SendMessageA(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.up.x, c.up.y));
+        SendMessageA(tb, WM_LBUTTONUP, 0, MAKELPARAM(c.up.x, c.up.y));
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        EXPECT_EQ(Painted(tb).At(0, 0) == shadow, false) << c.what;
+        if (c.logged) {
+            ASSERT_EQ(g_log.size(), 1u) << c.what;
+            EXPECT_EQ(g_log[0], c.logged) << c.what;
+        } else {
+            EXPECT_TRUE(g_log.empty()) << c.what;
+        }
+    }
+    // Held and dragged off, the button comes out; back over it, it goes in.
+    SendMessageA(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 10));
+    SendMessageA(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 10));
+    EXPECT_EQ(Painted(tb).At(0, 0), face);
+    SendMessageA(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(Painted(tb).At(0, 0), shadow);
+    SendMessageA(tb, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessageA(tb, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(g_log.empty());
+}
+
+// The tip is made on first need, below the mouse resting on a button.
+TEST_F(SampleProgram, ToolTipShowsWhenTheMouseRestsOnAButton)
+{
+    auto tip = [] {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM l) {
+            char cls[64];
+            GetClassNameA(w, cls, sizeof cls);
+            if (lstrcmpA(cls, AFX_TOOLTIP_CLASS) == 0)
+                *(HWND*)l = w;
+            return TRUE;
+        }, (LPARAM)&found);
+        return found;
+    };
+    EXPECT_EQ(tip(), nullptr);
+    // Above the windows of other programs that share the display.
+    ::SetWindowPos(frame->m_hWnd, HWND_TOPMOST, 0, 0, 400, 300, SWP_NOACTIVATE);
+    HWND tb = frame->toolBar.m_hWnd;
+    POINT at = {12, 10};
+    ClientToScreen(tb, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageA(tb, WM_MOUSEMOVE, 0, MAKELPARAM(12, 10));
+    ASSERT_TRUE(qortest::PumpUntil([&] { return tip() && IsWindowVisible(tip()); }, 5000));
+    char text[64] = "";
+    GetWindowTextA(tip(), text, sizeof text);
+    EXPECT_STREQ(text, "App command");
+    SendMessageA(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 10));
+    EXPECT_FALSE(IsWindowVisible(tip()));
+    SendMessageA(tb, WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
+}
+
+TEST_F(SampleProgram, StatusPanesSitSideBySideAndTheMessagePaneStretches)
+{
+    HWND sb = frame->statusBar.m_hWnd;
+    auto panes = [&] {
+        std::vector<RECT> r(3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(SendMessageA(sb, SB_GETRECT, i, (LPARAM)&r[i]));
+        return r;
+    };
+    frame->MoveWindow(0, 0, 500, 300);
+    std::vector<RECT> narrow = panes();
+    frame->MoveWindow(0, 0, 700, 300);
+    std::vector<RECT> wide = panes();
+    RECT client;
+    GetClientRect(sb, &client);
+    EXPECT_EQ(wide[0].left, 0);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(wide[i].left, wide[i - 1].right + 2) << i;
+        EXPECT_EQ(wide[i].bottom, client.bottom) << i;
+    }
+    EXPECT_EQ(wide[2].right, client.right);
+    EXPECT_EQ(wide[0].right - narrow[0].right, 200);   // the message pane takes the room
+    EXPECT_EQ(wide[1].right - wide[1].left, narrow[1].right - narrow[1].left);
+    CRect item;
+    frame->statusBar.GetItemRect(1, &item);
+    EXPECT_EQ(item, CRect(wide[1]));
+
+    // Inset panes with their text; the message pane has a border of its own
+    // once it is given one.
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), ink = GetSysColor(COLOR_BTNTEXT);
+    auto inked = [&](const Painted& p, const RECT& r) {
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 1; x < r.right - 1; ++x)
+                if (p.At(x, y) == ink)
+                    return true;
+        return false;
+    };
+    Painted before(sb);
+    EXPECT_EQ(before.At(wide[1].left, wide[1].top), shadow);
+    EXPECT_NE(before.At(wide[0].left, wide[0].top), shadow);
+    EXPECT_TRUE(inked(before, wide[1]));   // "BUSY"
+    frame->statusBar.SetPaneText(1, "");
+    frame->statusBar.SetPaneInfo(0, ID_SEPARATOR, SBPS_STRETCH, 0);
+    Painted after(sb);
+    EXPECT_FALSE(inked(after, wide[1]));
+    EXPECT_EQ(after.At(wide[0].left, wide[0].top), shadow);
+}
+
 TEST_F(SampleProgram, BarsTakeTheirSidesAndHiddenBarsGiveTheirRoom)
 {
     frame->MoveWindow(0, 0, 640, 480);
@@ -884,6 +1079,23 @@ TEST(Application, ProgramWithoutAMainWindowEndsAtOnce)
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 7u);
     EXPECT_LT(GetTickCount() - start, 5000u);
+    TerminateProcess(pi.hProcess, 1);   // only if it did not end
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+// The bars draw themselves: a program with them never loads the common
+// controls, whose start costs tens of milliseconds under Wine.
+TEST(Application, ProgramWithBothBarsRunsWithoutTheCommonControls)
+{
+    std::string exe = qortest::ProgramDir() + "afx_bars.exe";
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u) << "2: a bar was not made, 3: comctl32 loaded";
     TerminateProcess(pi.hProcess, 1);   // only if it did not end
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
