@@ -204,6 +204,13 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
     cs.lpszClass = frameClass;
     LPCSTR file = Shell_settingsFile();
     int screenWidth = GetSystemMetrics(SM_CXFULLSCREEN), screenHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+    // Wine gives a full-screen height beyond the screen's (779 of 768): the
+    // default window ends at the work area's edge, its status bar in sight.
+    RECT work;
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left && work.bottom > work.top) {
+        screenWidth = std::min<int>(screenWidth, work.right - work.left);
+        screenHeight = std::min<int>(screenHeight, work.bottom - work.top);
+    }
     int x = (int)Profile_getInt("Main Window", "x", 0, file);
     int y = (int)Profile_getInt("Main Window", "y", 0, file);
     int right = (int)Profile_getInt("Main Window", "width", screenWidth, file);

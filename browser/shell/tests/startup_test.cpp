@@ -296,14 +296,22 @@ TEST_F(StartupTable, TheWindowsPlaceIsKeptAcrossRuns)
     Stop();
     EXPECT_EQ((int)GetPrivateProfileIntA("Main Window", "x", -1, settings.c_str()), 10);
 
-    // A place nobody could see or grab is no place: the window gets the screen.
+    // A place nobody could see or grab is no place: the window gets the
+    // screen, no saved place either, and all of it is on the screen (its
+    // status bar too).
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
     for (const std::string& bad : {Ini("Main Window", "x", "-5000") + "y=-5000\r\nwidth=-4000\r\nheight=-4000\r\n",
-                                   Ini("Main Window", "x", "300") + "y=300\r\nwidth=100\r\nheight=100\r\n"}) {
+                                   Ini("Main Window", "x", "300") + "y=300\r\nwidth=100\r\nheight=100\r\n",
+                                   std::string()}) {
         SCOPED_TRACE(bad);
         ASSERT_TRUE(Start("", bad));
         frame->GetWindowRect(&r);
         EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
         EXPECT_GE(r.right - r.left, 100);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
         Stop();
     }
 }
