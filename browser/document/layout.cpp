@@ -860,6 +860,11 @@ void CWinvindeView::OnDraw(CDC* dc)
         RepaintBand(dc, bandTop, bandBottom);
     } else {
         ++g_stats.passes;
+        // A new layout is drawn on a clean ground: an earlier pass at another
+        // width may be on the screen still (a bar that came or went).
+        RECT box;
+        if (!dc->IsPrinting() && ::GetClipBox(dc->m_hDC, &box) != ERROR)
+            ::FillRect(dc->m_hDC, &box, (HBRUSH)::GetClassLongPtrA(m_hWnd, GCLP_HBRBACKGROUND));
         FreeLines();
         lineList = LineList_new();
         firstPalette_ = TRUE;

@@ -389,3 +389,56 @@ TEST_F(ViewOnScreen, PrintPreviewShowsThePagesAndItsButtonsTurnAndCloseThem)
 }
 
 } // namespace
+
+// The view's client area as the screen shows it.
+static std::vector<COLORREF> ScreenOf(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(window);
+    for (int y = 0; y < r.bottom; y += 2)
+        for (int x = 0; x < r.right; x += 2)
+            pixels.push_back(GetPixel(screen, x, y));
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+TEST_F(ViewOnScreen, APageShownAfterALongerOneLooksAsAFreshPaintOfIt)
+{
+    // A page with a vertical bar, then one that fits: the bar goes and the
+    // short page is laid out again at the wider width, over a clean ground.
+    std::string tall = "<TITLE>tall</TITLE>";
+    for (int i = 0; i < 80; ++i)
+        tall += "<P>Paragraph " + std::to_string(i) + " of a page taller than its window.";
+    std::string wrapped;
+    for (int i = 0; i < 30; ++i)
+        wrapped += "words that wrap ";
+    CWinvindeDoc* first = Build(tall, "file:///fixture/tall.html");
+    CWinvindeDoc* second = Build("<TITLE>short</TITLE><P>" + wrapped + "<P>" + wrapped, "file:///fixture/short.html");
+    ASSERT_TRUE(first && second);
+    // The short page, the tall one, and back to the short one, as a load
+    // shows a page from the cache.
+    auto showPage = [&](CWinvindeDoc* doc) {
+        view->SetDocument(doc);
+        view->Invalidate(TRUE);
+        view->UpdateWindow();
+        Quiet();
+    };
+    ASSERT_TRUE(Show(second, 600, 460));
+    ASSERT_TRUE(Settled(1));
+    Quiet();
+    showPage(first);
+    ASSERT_TRUE(view->GetStyle() & WS_VSCROLL);
+    showPage(second);
+    EXPECT_FALSE(view->GetStyle() & WS_VSCROLL);
+    std::vector<COLORREF> shown = ScreenOf(view->m_hWnd);
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Quiet();
+    std::vector<COLORREF> fresh = ScreenOf(view->m_hWnd);
+    ASSERT_EQ(shown.size(), fresh.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differ += shown[i] != fresh[i];
+    EXPECT_EQ(differ, 0u);
+}
