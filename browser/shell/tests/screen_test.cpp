@@ -396,6 +396,38 @@ TEST_F(Browser, APersonBrowsesBackAndForthAndClosesTheWindow)
     EXPECT_STREQ(newest, pages[2].c_str());
 }
 
+TEST_F(Browser, BackFromATallPageShowsTheShortOneAsAFreshPaintWould)
+{
+    std::string welcome = qortest::WinPath(qortest::Env("QOR_DIST_DIR")) + "\\html\\welcome.htm";
+    StartBrowser(welcome);
+    ASSERT_TRUE(TitleBecomes("Welcome to QOR Vindel")) << Text(titleCombo);
+    std::string tall = "<HTML><HEAD><TITLE>Tall</TITLE></HEAD><BODY>";
+    for (int i = 0; i < 120; ++i)
+        tall += "<P>Paragraph " + std::to_string(i) + " of a page taller than the window.";
+    qortest::WriteFile(www + "screen_tall.html", tall + "</BODY></HTML>");
+    Type(base + "screen_tall.html");
+    ASSERT_TRUE(TitleBecomes("Tall")) << Text(titleCombo);
+    // The tall page brought a vertical bar; the welcome page has none, and
+    // its paragraphs wrap at the wider width.
+    Click(Centre(Button(ID_NAV_BACK)));
+    ASSERT_TRUE(TitleBecomes("Welcome to QOR Vindel")) << Text(titleCombo);
+    qortest::PumpUntil([] { return false; }, 1000);
+    RECT view = View();
+    std::string shown = qortest::Screenshot("browser_back_short");
+    RedrawWindow(GetDlgItem(frame, AFX_IDW_PANE_FIRST), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    qortest::PumpUntil([] { return false; }, 1000);
+    std::string fresh = qortest::Screenshot("browser_back_short_fresh");
+    ASSERT_FALSE(shown.empty() || fresh.empty());
+    std::string out;
+    // The view's part of each, compared pixel by pixel.
+    const std::string a = qortest::ShellQuote(shown + ".view.png"), b = qortest::ShellQuote(fresh + ".view.png");
+    qortest::RunHost("convert " + qortest::ShellQuote(shown) + " -crop " + Crop(view) + " +repage " + a + " && convert " +
+                         qortest::ShellQuote(fresh) + " -crop " + Crop(view) + " +repage " + b +
+                         " && compare -metric AE " + a + " " + b + " null: 2>&1; true",
+                     &out);
+    EXPECT_EQ(std::atol(out.c_str()), 0) << "pixels unlike a fresh paint: " << out;
+}
+
 TEST_F(Browser, APersonPreviewsAPageAndSetsThePrintMargins)
 {
     // Wide top and bottom margins: the page needs two sheets.
