@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -425,6 +426,8 @@ TEST_F(Browser, BackFromATallPageShowsTheShortOneAsAFreshPaintWould)
                          qortest::ShellQuote(fresh) + " -crop " + Crop(view) + " +repage " + b +
                          " && compare -metric AE " + a + " " + b + " null: 2>&1; true",
                      &out);
+    // A failed crop or compare prints words, not a count.
+    ASSERT_TRUE(!out.empty() && std::isdigit((unsigned char)out[0])) << out;
     EXPECT_EQ(std::atol(out.c_str()), 0) << "pixels unlike a fresh paint: " << out;
 }
 
