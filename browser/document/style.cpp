@@ -57,8 +57,8 @@ void replaceFont(HFONT* slot, HFONT font)
     *slot = font;
 }
 
-// One section of the settings file read at once. Every profile call opens
-// the file afresh under Wine, and a font has nine keys. A key the section
+// One section of the settings file read at once: a font has nine keys, and
+// each profile call looks at the file again to see whether it changed. A key the section
 // lacks gives its default; a plain value (no quotes, a short text, a
 // decimal number) is answered from the copy; anything else is asked of the
 // profile functions themselves, so the answers are theirs.

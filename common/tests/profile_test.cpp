@@ -117,17 +117,6 @@ void compareAll(const std::string& file, const std::string& label, bool cuts)
                         compareString(file, label, section, key, fallback, size);
 }
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 const std::string kFile = "; comment line\n"
                           "top=before any section\n"
                           "[Main]\n"
@@ -170,7 +159,7 @@ TEST(ProfileReader, AnswersAsTheSystemDoes)
         const char* label;
         std::string text;
     } cases[] = {
-        {"crlf", crlf(kFile)},
+        {"crlf", qortest::Lf2CrLf(kFile)},
         {"lf", kFile},
         {"utf8", "\xef\xbb\xbf[Main]\nDup=\xc3\xa9t\xc3\xa9\n"},
         {"empty", ""},

@@ -73,6 +73,17 @@ std::string FreshDir(const std::string& name)
     return dir;
 }
 
+std::string Lf2CrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -20,6 +20,8 @@ std::string FixtureDir();
 std::string FreshDir(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
+// The text with each line feed made a CR LF pair.
+std::string Lf2CrLf(const std::string& text);
 std::string Env(const char* name);
 
 // The loopback server a fixture started for this run (see serverctl.py).

@@ -30,44 +30,18 @@ void WriteText(const std::string& windowsPath, const std::string& text)
     }
 }
 
-// Whether the log has a layout of a page whose address holds `marker` (the
-// empty window is laid out too, before any page).
-bool LaidOut(const std::string& log, const std::string& marker)
-{
-    for (size_t at = log.find("layout "); at != std::string::npos; at = log.find("layout ", at + 1)) {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos)
-            return false;  // a line still being written
-        if ((at == 0 || log[at - 1] == '\n') && log.substr(at, end - at).find(marker) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The time of the first layout line of the page whose address holds
-// `marker`, in the program's clock (milliseconds of the performance counter,
-// the bench's clock too); -1 when the log has none.
-double LayoutTime(const std::string& log, const std::string& marker)
-{
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        std::string line = log.substr(at, end - at);
-        at = end + 1;
-        if (line.compare(0, 7, "layout ") == 0 && line.find(marker) != std::string::npos)
-            return std::atof(line.c_str() + 7);
-    }
-    return -1;
-}
-
-// The program's own time, in seconds, from its "shown" line (the frame is up
-// and the page's load begins) to the layout of the page whose address holds
-// `marker`; 0 when the log has not both.
-double LoadSpan(const std::string& log, const std::string& marker)
-{
+// The program's times of its "shown" line (the frame is up and the page's
+// load begins) and of the first layout of the page whose address holds
+// `marker` (the empty window is laid out too, before any page), in
+// milliseconds of the performance counter, the bench's clock too; -1 for a
+// line the log has not (yet: a line still being written does not count).
+struct LogTimes {
     double shown = -1, laidOut = -1;
+};
+
+LogTimes TimesOf(const std::string& log, const std::string& marker)
+{
+    LogTimes times;
     size_t at = 0;
     while (at < log.size()) {
         size_t end = log.find('\n', at);
@@ -76,11 +50,11 @@ double LoadSpan(const std::string& log, const std::string& marker)
         std::string line = log.substr(at, end - at);
         at = end + 1;
         if (line.compare(0, 6, "shown ") == 0)
-            shown = std::atof(line.c_str() + 6);
-        else if (laidOut < 0 && line.compare(0, 7, "layout ") == 0 && line.find(marker) != std::string::npos)
-            laidOut = std::atof(line.c_str() + 7);
+            times.shown = std::atof(line.c_str() + 6);
+        else if (times.laidOut < 0 && line.compare(0, 7, "layout ") == 0 && line.find(marker) != std::string::npos)
+            times.laidOut = std::atof(line.c_str() + 7);
     }
-    return shown >= 0 && laidOut >= shown ? (laidOut - shown) / 1000 : 0;
+    return times;
 }
 
 // Seconds from the start of `exe` until its timing log shows the page laid
@@ -107,12 +81,13 @@ double Run(const std::string& exe, const std::string& arguments, const std::stri
         // log is read seldom: each look is a few requests to the server the
         // browser waits on too.
         while (bench::now() - start < 60) {
-            std::string text = ReadText(timingLog);
-            if (LaidOut(text, marker)) {
-                const double laidOut = LayoutTime(text, marker) / 1000;
+            const LogTimes times = TimesOf(ReadText(timingLog), marker);
+            if (times.laidOut >= 0) {
+                const double laidOut = times.laidOut / 1000;
                 seconds = laidOut > start ? laidOut - start : bench::now() - start;
+                // The load itself: from the frame shown to the page laid out.
                 if (load)
-                    *load = LoadSpan(text, marker);
+                    *load = times.shown >= 0 && times.laidOut >= times.shown ? (times.laidOut - times.shown) / 1000 : 0;
                 break;
             }
             if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0)

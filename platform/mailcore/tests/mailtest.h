@@ -149,16 +149,7 @@ inline std::vector<ATTACHENTRY> Attachments(const MAILMSG& msg)
     return list;
 }
 
-inline std::string Lf2CrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using qortest::Lf2CrLf;
 
 inline std::vector<std::string> SplitTabs(const std::string& line)
 {
